@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace config {
+
+// The four deployment settings, kept in one store in the user's configuration
+// folder ($XDG_CONFIG_HOME/Perlona/Perlona.conf), file mode 0600.
+class DeploymentSettings {
+public:
+    static QString databasePassword();
+    static QString loginDsn();        // default "vemo"
+    static QString loginUser();
+    static QString loginPassword();
+
+    // Writes all four at once and makes the file 0600.
+    static void write(const QString &databasePassword, const QString &loginDsn,
+                      const QString &loginUser, const QString &loginPassword);
+
+    // Any other value of the store (e.g. "HelpViewer"), `fallback` when absent.
+    static QString value(const QString &key, const QString &fallback = {});
+
+    static QString filePath();
+    // Test seam: the folder that stands for the user's configuration folder
+    // (empty = the real one).
+    static void setConfigFolder(const QString &folder);
+};
+
+// The login control's connection string: keys dsn, uid, pwd in that order;
+// values quoted so that no value can add or change a key.
+QString loginConnectionString();
+
+} // namespace config

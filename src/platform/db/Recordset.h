@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Field.h"
+#include "Value.h"
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace db {
+
+class Connection;
+namespace detail { class Snapshot; class Provider; }
+
+// A client-side snapshot of a query's rows in the order the database returned
+// them (rowid order for "select * from <table>"), with an exact record count.
+// Values are held per column in typed arrays; long binary values are not held,
+// only their size, and are fetched from the connection when read.
+// Positions: 0 = BOF, 1..recordCount() = a row, recordCount()+1 = EOF.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset &&) noexcept;
+    Recordset &operator=(Recordset &&) noexcept;
+
+    // Opens the statement on the connection and stands on the first row
+    // (BOF and EOF both true when there are none). Throws DbError.
+    void open(const QString &sql, Connection &connection);
+    void close();
+    bool isOpen() const;
+
+    int recordCount() const;   // throws ObjectClosed when not open
+    bool bof() const;
+    bool eof() const;
+    int absolutePosition() const; // 1-based; 0 at BOF or EOF
+
+    // Moves throw DbError (NoCurrentRow) where the data-access layer of the
+    // platform does: moveFirst/moveLast on an empty set, movePrevious at BOF,
+    // moveNext at EOF. movePrevious from the first row sets BOF, moveNext from
+    // the last sets EOF.
+    void moveFirst();
+    void movePrevious();
+    void moveNext();
+    void moveLast();
+    // Moves `offset` rows from the first row (0 = first row). Past either end
+    // it stands on BOF or EOF; on an empty set it throws NoCurrentRow.
+    void moveFromFirst(int offset);
+
+    // Re-runs the statement; back on the first row. Throws DbError.
+    void requery();
+
+    int fieldCount() const;
+    Field field(int index);              // throws ItemNotFound
+    Field field(const QString &name);    // case-insensitive; throws ItemNotFound
+    QVariant value(const QString &name) const; // current row; throws NoCurrentRow
+
+    // Writes the staged values of the current row to its table at once
+    // ("select * from <table>" recordsets only). Throws DbError.
+    void update();
+    // Drops staged values; succeeds when nothing is pending.
+    void cancelUpdate();
+    bool editPending() const;
+
+    // For grids: the value at a 0-based row and column without moving and
+    // without throwing; a long binary value comes back as its size in bytes
+    // (qlonglong; see fieldType()), Null when empty.
+    QVariant valueAt(int row, int column) const;
+    QString fieldName(int column) const;
+    FieldType fieldType(int column) const;
+
+    const detail::Snapshot *snapshot() const { return m_snapshot.get(); }
+
+private:
+    friend class Field;
+    friend class Command;
+    std::shared_ptr<detail::Provider> m_provider;
+    QString m_sql;
+    std::unique_ptr<detail::Snapshot> m_snapshot;
+    int m_position = 0;
+    struct Pending;
+    std::unique_ptr<Pending> m_pending;
+};
+
+} // namespace db
