@@ -26,6 +26,12 @@ public:
     static void setConfigFolder(const QString &folder);
 };
 
+// <program folder>/vemo.mdb
+QString personnelDatabasePath();
+// provider=SQLite;Database Password='...';data source='<program folder>/vemo.mdb',
+// values quoted so that no value can add or change a key.
+QString personnelConnectionString();
+
 // The login control's connection string: keys dsn, uid, pwd in that order;
 // values quoted so that no value can add or change a key.
 QString loginConnectionString();

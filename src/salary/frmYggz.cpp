@@ -1,0 +1,7 @@
+#include "frmYggz.h"
+
+frmYggz::frmYggz(QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("员工工资信息"));
+    resize(527, 407);
+}
