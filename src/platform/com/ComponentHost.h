@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+class QWidget;
+
+namespace com {
+
+// Raised when a registered control cannot be created. what() is a text for
+// the operator (Simplified Chinese) that names the command that registers it.
+class ComError : public std::runtime_error {
+public:
+    explicit ComError(const QString &message)
+        : std::runtime_error(message.toStdString()) {}
+
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Creates the control registered under progId as a child of parent, by name only:
+// registry lookup -> QLibrary load -> DllGetClassObject(classId) -> factory -> QWidget.
+// The returned widget is owned by parent (Qt parent ownership). The library stays
+// loaded for the life of the process unless it answers DllCanUnloadNow with yes.
+// Throws ComError when it is not registered, its library is missing or cannot be
+// loaded, or it does not export the entry points; the message names the command
+// to register it ("regsvr <path to libvemoTlct.so>").
+QWidget *createControl(const QString &progId, QWidget *parent);
+
+} // namespace com
