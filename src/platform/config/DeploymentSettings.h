@@ -13,7 +13,8 @@ public:
     static QString loginUser();
     static QString loginPassword();
 
-    // Writes all four at once and makes the file 0600.
+    // Writes all four at once and makes the file 0600 (its folder 0700).
+    // Throws std::runtime_error when the folder or the file cannot be written.
     static void write(const QString &databasePassword, const QString &loginDsn,
                       const QString &loginUser, const QString &loginPassword);
 
