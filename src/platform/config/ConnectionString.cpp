@@ -19,9 +19,15 @@ QString personnelDatabasePath()
 
 QString personnelConnectionString()
 {
+    return personnelConnectionString(personnelDatabasePath(),
+                                     DeploymentSettings::databasePassword());
+}
+
+QString personnelConnectionString(const QString &databasePath, const QString &databasePassword)
+{
     return QStringLiteral("provider=SQLite;Database Password=")
-        + quoteConnectionValue(DeploymentSettings::databasePassword())
-        + QStringLiteral(";data source=") + quoteConnectionValue(personnelDatabasePath());
+        + quoteConnectionValue(databasePassword) + QStringLiteral(";data source=")
+        + quoteConnectionValue(databasePath);
 }
 
 QString loginConnectionString()

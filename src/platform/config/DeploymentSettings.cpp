@@ -1,17 +1,15 @@
 #include "DeploymentSettings.h"
 
+#include "PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace config {
 
@@ -39,30 +37,12 @@ QString read(const QString &key, const QString &fallback)
     return store.value(key, fallback).toString();
 }
 
-[[noreturn]] void fail(const QString &what, const QString &path, int error)
+void prepareFolder(const QString &folder)
 {
-    throw std::runtime_error(
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)))
-            .toStdString());
-}
-
-// The file exists with mode 0600 before QSettings writes a byte into it, so the
-// password is never readable by others, not even for a moment.
-void prepareFile(const QString &path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        fail(QStringLiteral("cannot create folder"), folder, errno);
+        throw std::runtime_error(
+            QStringLiteral("cannot create folder %1").arg(folder).toStdString());
     ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail(QStringLiteral("cannot write"), path, errno);
-    const int rc = ::fchmod(fd, 0600);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0)
-        fail(QStringLiteral("cannot protect"), path, error);
 }
 
 } // namespace
@@ -91,7 +71,8 @@ void DeploymentSettings::write(const QString &databasePassword, const QString &l
                                const QString &loginUser, const QString &loginPassword)
 {
     const QString path = filePath();
-    prepareFile(path);
+    prepareFolder(QFileInfo(path).absolutePath());
+    createPrivateFile(path);
     {
         QSettings store(path, QSettings::IniFormat);
         store.setValue(QStringLiteral("DatabasePassword"), databasePassword);
@@ -100,11 +81,10 @@ void DeploymentSettings::write(const QString &databasePassword, const QString &l
         store.setValue(QStringLiteral("LoginPassword"), loginPassword);
         store.sync();
         if (store.status() != QSettings::NoError)
-            fail(QStringLiteral("cannot write"), path, EIO);
+            throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
     }
-    // QSettings may have replaced the file by a new one; keep it private.
-    if (::chmod(QFile::encodeName(path).constData(), 0600) != 0)
-        fail(QStringLiteral("cannot protect"), path, errno);
+    // QSettings may have replaced the file by a new one.
+    keepPrivate(path);
 }
 
 QString DeploymentSettings::value(const QString &key, const QString &fallback)
