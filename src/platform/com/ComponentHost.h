@@ -28,4 +28,14 @@ public:
 // to register it ("regsvr <path to libvemoTlct.so>").
 QWidget *createControl(const QString &progId, QWidget *parent);
 
+// Unloads the libraries loaded by createControl that answer DllCanUnloadNow
+// with yes (no instance lives). Call it from the event loop, never from inside
+// a control's own code.
+void freeUnusedLibraries();
+
+// The command line that registers the library of progId, for messages:
+// "regsvr <library>", the library being the registered one, or else
+// lib<first part of progId>.so in the program's folder.
+QString registerCommand(const QString &progId);
+
 } // namespace com
