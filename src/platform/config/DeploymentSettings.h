@@ -32,6 +32,13 @@ QString personnelDatabasePath();
 // provider=SQLite;Database Password='...';data source='<program folder>/vemo.mdb',
 // values quoted so that no value can add or change a key.
 QString personnelConnectionString();
+// The same for a given file and gate password (the setup tool works on a
+// folder of its choice).
+QString personnelConnectionString(const QString &databasePath, const QString &databasePassword);
+
+// A connection-string value in single quotes with each inner quote doubled, so
+// that `;`, `=` or quotes inside it can never end the value or start a key.
+QString quoteConnectionValue(const QString &value);
 
 // The login control's connection string: keys dsn, uid, pwd in that order;
 // values quoted so that no value can add or change a key.

@@ -1,6 +1,5 @@
-#include "ConnectionString.h"
-
 #include "DeploymentSettings.h"
+
 #include "ProgramFolder.h"
 
 namespace config {
