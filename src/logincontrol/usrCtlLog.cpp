@@ -1,0 +1,225 @@
+#include "usrCtlLog.h"
+#include "ui_usrCtlLog.h"
+
+#include "DbError.h"
+#include "DeploymentSettings.h"
+#include "MsgBox.h"
+#include "PasswordHash.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <optional>
+
+namespace {
+
+const QString DefaultIsOk = QStringLiteral("确定(&O)");
+const QString DefaultYhm = QStringLiteral("0");
+const QString VerifiedCaption = QStringLiteral("OK");
+const QString LoginTitle = QStringLiteral("登录信息");
+
+int &instances()
+{
+    static int count = 0;
+    return count;
+}
+
+// Leading and trailing blanks only, as the name is typed; tabs stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void loginMessage(const QString &text)
+{
+    forms::MsgBox(text, {forms::Buttons::OK, forms::Icon::None}, LoginTitle);
+}
+
+} // namespace
+
+usrCtlLog::usrCtlLog(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::usrCtlLog>())
+{
+    ui->setupUi(this);
+    // Designer keeps whole points only.
+    QFont nameFont = ui->txtUserName->font();
+    nameFont.setPointSizeF(15.75);
+    ui->txtUserName->setFont(nameFont);
+    for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3})
+        label->adjustSize();
+
+    connect(ui->cmdOK, &QPushButton::clicked, this, &usrCtlLog::onOkClicked);
+    connect(ui->cmdCanel, &QPushButton::clicked, this, &usrCtlLog::Cancel);
+    ui->txtPwd->installEventFilter(this);
+    ++instances();
+    openConnection();
+}
+
+usrCtlLog::~usrCtlLog()
+{
+    if (m_connection.isOpen()) {
+        try {
+            m_connection.close();
+        } catch (...) {
+            // Ending quietly: the connection goes with the instance anyway.
+        }
+    }
+    --instances();
+}
+
+int usrCtlLog::instanceCount()
+{
+    return instances();
+}
+
+void usrCtlLog::openConnection()
+{
+    try {
+        m_connection.open(config::loginConnectionString());
+        m_rs.open(QStringLiteral("select * from tbdlxx"), m_connection);
+    } catch (const std::exception &) {
+        forms::MsgBox(QStringLiteral("Cannot connecting with database!Please open the SQL Server manager."),
+                      {forms::Buttons::OK, forms::Icon::Critical},
+                      QStringLiteral("Connecting Error:请按取消键"));
+    }
+}
+
+QString usrCtlLog::IsOk() const
+{
+    return ui->cmdOK->text();
+}
+
+void usrCtlLog::setIsOk(const QString &value)
+{
+    ui->cmdOK->setText(value);
+    emit IsOkChanged();
+}
+
+void usrCtlLog::setYhm(const QString &value)
+{
+    m_yhm = value;
+    emit YhmChanged();
+}
+
+void usrCtlLog::ReadProperties(const QVariantMap &bag)
+{
+    setIsOk(bag.value(QStringLiteral("IsOk"), DefaultIsOk).toString());
+    setYhm(bag.value(QStringLiteral("Yhm"), DefaultYhm).toString());
+}
+
+QVariantMap usrCtlLog::WriteProperties() const
+{
+    QVariantMap bag;
+    if (IsOk() != DefaultIsOk)
+        bag.insert(QStringLiteral("IsOk"), IsOk());
+    if (m_yhm != DefaultYhm)
+        bag.insert(QStringLiteral("Yhm"), m_yhm);
+    return bag;
+}
+
+void usrCtlLog::onOkClicked()
+{
+    const bool wasVisible = isVisible();
+    QPointer<usrCtlLog> self(this);
+    emit OK();
+    if (self)
+        verifyAfterEvent(wasVisible);
+}
+
+void usrCtlLog::verifyAfterEvent(bool wasVisible)
+{
+    // The host may close its window in the handler (a confirmed sign-in): the
+    // verification then has nothing to verify for and must show nothing.
+    if (m_closed || (wasVisible && !isVisible()))
+        return;
+    Definity();
+}
+
+bool usrCtlLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->txtPwd || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    short keyAscii = 0;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        keyAscii = 13;
+    else if (!key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        keyAscii = static_cast<short>(key->text().at(0).unicode());
+    else
+        return false;
+
+    const bool wasVisible = isVisible();
+    QPointer<usrCtlLog> self(this);
+    emit KeyPress(keyAscii);
+    if (!self)
+        return true; // the box went with the control: nothing may receive the key
+    if (keyAscii == 13)
+        verifyAfterEvent(wasVisible);
+    return false;
+}
+
+void usrCtlLog::closeEvent(QCloseEvent *event)
+{
+    m_closed = true;
+    QWidget::closeEvent(event);
+}
+
+void usrCtlLog::refuseIdentity()
+{
+    loginMessage(QStringLiteral("身份不合法!"));
+}
+
+void usrCtlLog::Definity()
+{
+    const QString typedName = ui->txtUserName->text();
+    const QString typedPwd = ui->txtPwd->text();
+
+    QString storedName;
+    try {
+        m_command = std::make_unique<db::Command>(m_connection);
+        m_command->setText(QStringLiteral("select * from tbdlxx where vcyhm=?"));
+        m_command->addParameter(trimBlanks(typedName));
+        m_rs = m_command->executeQuery();
+        const QVariant name = m_rs.value(QStringLiteral("vcyhm"));
+        if (name.isNull())
+            throw db::DbError(db::Err::NoCurrentRow, QString());
+        storedName = name.toString();
+    } catch (const std::exception &) {
+        refuseIdentity();
+        return;
+    }
+    if (storedName != typedName) {
+        refuseIdentity();
+        ui->txtUserName->clear();
+        ui->txtPwd->clear();
+        return;
+    }
+
+    bool passwordMatches = false;
+    try {
+        const QVariant stored = m_rs.value(QStringLiteral("vcmm"));
+        passwordMatches = !stored.isNull() && config::PasswordHash::verify(stored.toString(), typedPwd);
+    } catch (const std::exception &) {
+        refuseIdentity();
+        return;
+    }
+    if (!passwordMatches) {
+        loginMessage(QStringLiteral("密码错误!"));
+        return;
+    }
+
+    setIsOk(VerifiedCaption);
+    setYhm(storedName);
+    QFont font = ui->cmdOK->font();
+    font.setItalic(true);
+    ui->cmdOK->setFont(font);
+    font.setPointSize(16);
+    ui->cmdOK->setFont(font);
+    font.setBold(true);
+    ui->cmdOK->setFont(font);
+}
