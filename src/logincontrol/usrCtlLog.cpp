@@ -6,6 +6,7 @@
 #include "MsgBox.h"
 #include "PasswordHash.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -46,6 +47,10 @@ void loginMessage(const QString &text)
 usrCtlLog::usrCtlLog(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::usrCtlLog>())
 {
     ui->setupUi(this);
+    // The surface keeps the system's window colour whatever colour the host window has.
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    setPalette(surface);
     // Designer keeps whole points only.
     QFont nameFont = ui->txtUserName->font();
     nameFont.setPointSizeF(15.75);
