@@ -4,6 +4,7 @@
 #include "Value.h"
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <memory>
 
 namespace db {
@@ -46,7 +47,8 @@ public:
     // it stands on BOF or EOF; on an empty set it throws NoCurrentRow.
     void moveFromFirst(int offset);
 
-    // Re-runs the statement; back on the first row. Throws DbError.
+    // Re-runs the statement (with the parameters of the command that made
+    // it); back on the first row. Throws DbError.
     void requery();
 
     int fieldCount() const;
@@ -63,7 +65,9 @@ public:
 
     // For grids: the value at a 0-based row and column without moving and
     // without throwing; a long binary value comes back as its size in bytes
-    // (qlonglong; see fieldType()), Null when empty.
+    // (qlonglong; see fieldType()), Null when empty. Null is an invalid
+    // QVariant everywhere (isNull() true); a value stored with another type
+    // than its column's comes back as stored.
     QVariant valueAt(int row, int column) const;
     QString fieldName(int column) const;
     FieldType fieldType(int column) const;
@@ -73,8 +77,17 @@ public:
 private:
     friend class Field;
     friend class Command;
+    void requireOpen() const;
+    int currentRow() const; // 0-based; throws NoCurrentRow
+    int column(int index) const; // throws ItemNotFound
+    QVariant fieldValue(int column) const;
+    void stage(int column, const QVariant &value, bool append);
+    QByteArray nextChunk(int column, qint64 size);
+    void rowChanged();
+
     std::shared_ptr<detail::Provider> m_provider;
     QString m_sql;
+    QVector<QVariant> m_parameters;
     std::unique_ptr<detail::Snapshot> m_snapshot;
     int m_position = 0;
     struct Pending;

@@ -1,0 +1,50 @@
+#include "Command.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "detail/Provider.h"
+#include "detail/Snapshot.h"
+
+namespace db {
+
+Command::Command(Connection &connection) : m_provider(connection.provider())
+{
+    if (!m_provider || !m_provider->isOpen())
+        throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+}
+
+Command::~Command() = default;
+
+void Command::setText(const QString &sql)
+{
+    m_text = sql;
+}
+
+void Command::addParameter(const QVariant &value)
+{
+    m_parameters.append(value);
+}
+
+void Command::clearParameters()
+{
+    m_parameters.clear();
+}
+
+int Command::execute()
+{
+    return m_provider->execute(m_text, m_parameters);
+}
+
+Recordset Command::executeQuery()
+{
+    Recordset rs;
+    rs.m_snapshot = m_provider->query(m_text, m_parameters);
+    rs.m_provider = m_provider;
+    rs.m_sql = m_text;
+    rs.m_parameters = m_parameters;
+    rs.m_position = rs.m_snapshot->rowCount() > 0 ? 1 : 0;
+    return rs;
+}
+
+} // namespace db

@@ -1,0 +1,137 @@
+#include "PersonnelSchema.h"
+
+#include "DbError.h"
+#include "detail/PasswordGate.h"
+#include "detail/SqliteError.h"
+#include "detail/SqliteHandle.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+// A column of the schema by its prefix: f number, d date, dxjsj date and time,
+// i whole number, izp bytes, the rest text. Each check is named after its
+// column so that a refused value can be reported by column. date() alone lets
+// 2023-02-30 through; the "+0 days" modifier normalises it, so it no longer
+// matches the stored text.
+QString columnSql(const QString &name, bool unique = false)
+{
+    QString type;
+    QString check;
+    if (name == QLatin1String("izp")) {
+        type = QStringLiteral("BLOB");
+    } else if (name == QLatin1String("dxjsj")) {
+        type = QStringLiteral("DATETIME");
+        check = QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND datetime(%1, '+0 days') IS %1)");
+    } else if (name.startsWith(QLatin1Char('d'))) {
+        type = QStringLiteral("DATE");
+        check = QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND date(%1, '+0 days') IS %1)");
+    } else if (name.startsWith(QLatin1Char('f'))) {
+        type = QStringLiteral("REAL");
+        check = QStringLiteral("typeof(%1) IN ('real','integer','null')");
+    } else if (name.startsWith(QLatin1Char('i'))) {
+        type = QStringLiteral("INTEGER");
+        check = QStringLiteral("typeof(%1) IN ('integer','null')");
+    } else {
+        type = QStringLiteral("TEXT");
+    }
+    QString sql = QStringLiteral("  %1 %2").arg(name, type);
+    if (unique)
+        sql += QStringLiteral(" UNIQUE");
+    if (!check.isEmpty())
+        sql += QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(name, check.arg(name));
+    return sql;
+}
+
+QString tableSql(const QString &table, const QStringList &columns, const QString &key)
+{
+    QStringList lines;
+    for (const QString &c : columns)
+        lines << columnSql(c, c == key);
+    return QStringLiteral("CREATE TABLE %1 (\n%2\n);\n").arg(table, lines.join(QStringLiteral(",\n")));
+}
+
+// Rolls back an unfinished transaction when it goes.
+struct Transaction {
+    sqlite3 *db;
+    bool done = false;
+    explicit Transaction(sqlite3 *d) : db(d) { detail::sqliteExec(db, "BEGIN IMMEDIATE"); }
+    void commit() { detail::sqliteExec(db, "COMMIT"); done = true; }
+    ~Transaction()
+    {
+        if (!done)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+};
+
+} // namespace
+
+QString personnelSchemaSql()
+{
+    return tableSql(QStringLiteral("tbygjbxx"),
+                    {"cbh", "vcxm", "cxb", "dcsrq", "vcszbm", "vcjg", "vcxl", "vczy", "dcjgzsj",
+                     "djrdwsj", "dqxsj", "ddrbmsj", "vczc", "drdsj", "cdh", "vcysf", "vcyzw",
+                     "vcygzdw", "izp", "vcbz"},
+                    QStringLiteral("cbh"))
+        + tableSql(QStringLiteral("tbygkqxx"),
+                   {"vcssbm", "vcxm", "dcqsj", "dgxsj", "dkgsj", "dqjsj", "dztsj", "dcdsj", "djbsj",
+                    "dccsj", "vcjbgzbs", "dxjsj", "iqjts"},
+                   QStringLiteral("vcxm"))
+        + tableSql(QStringLiteral("tbyggzpj"), {"vcxm", "vcssbm", "vcgzyj", "vcgztd", "vcywsp", "vcbz"},
+                   QStringLiteral("vcxm"))
+        + tableSql(QStringLiteral("tbyggz"),
+                   {"vcssbm", "vcxm", "fdx", "fbt", "fjj", "fjb", "fzfbt", "ffz", "fylj", "fylbx",
+                    "fzfgjj", "fsds", "fsfgz"},
+                   QStringLiteral("vcxm"))
+        + tableSql(QStringLiteral("tbdlxx"), {"vcyhm", "vcmm"}, QStringLiteral("vcyhm"));
+}
+
+void createPersonnelDatabase(const QString &path, const QString &databasePassword)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(Err::Fail, QStringLiteral("数据库文件已存在：") + path);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(Err::Fail, QStringLiteral("无法创建数据库文件：") + path);
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    try {
+        detail::SqliteHandle db = detail::openSqliteFile(path);
+        detail::sqliteExec(db.get(), "PRAGMA journal_mode=WAL");
+        detail::sqliteExec(db.get(), "PRAGMA synchronous=FULL");
+        Transaction tx(db.get());
+        detail::sqliteExec(db.get(), personnelSchemaSql().toUtf8().constData());
+        detail::sqliteExec(db.get(), detail::PasswordGate::tableSql());
+        detail::PasswordGate::set(db.get(), databasePassword);
+        tx.commit();
+    } catch (...) {
+        // Only the file this call made goes; nothing else is touched.
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        throw;
+    }
+}
+
+void setDatabasePassword(const QString &path, const QString &newPassword)
+{
+    if (!QFileInfo::exists(path))
+        throw DbError(Err::Fail, QStringLiteral("数据库文件不存在：") + path);
+    detail::SqliteHandle db = detail::openSqliteFile(path);
+    sqlite3_busy_timeout(db.get(), 5000);
+    Transaction tx(db.get());
+    // An old file without the gate table gets one.
+    detail::sqliteExec(db.get(), "CREATE TABLE IF NOT EXISTS perlona_gate (hash TEXT NOT NULL)");
+    detail::PasswordGate::set(db.get(), newPassword);
+    tx.commit();
+}
+
+} // namespace db

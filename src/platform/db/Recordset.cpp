@@ -1,0 +1,335 @@
+#include "Recordset.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "detail/Provider.h"
+#include "detail/Snapshot.h"
+#include <map>
+#include <set>
+
+namespace db {
+
+// What belongs to the current row rather than to the rows: staged values,
+// which columns an append has begun on, and where chunk reads stand. `stamp`
+// counts row changes (moves, requeries, updates); state of an older stamp is
+// stale.
+struct Recordset::Pending {
+    quint64 stamp = 0;
+    quint64 editStamp = 0;
+    std::map<int, QVariant> staged;
+    std::set<int> appending;
+    struct Read {
+        quint64 stamp = 0;
+        qint64 offset = 0;
+        QByteArray bytes;
+    };
+    std::map<int, Read> reads;
+
+    void syncEdit()
+    {
+        if (editStamp != stamp) {
+            staged.clear();
+            appending.clear();
+            editStamp = stamp;
+        }
+    }
+};
+
+namespace {
+
+[[noreturn]] void noCurrentRow()
+{
+    throw DbError(Err::NoCurrentRow, QStringLiteral("没有当前记录(BOF 或 EOF)"));
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+Recordset::Recordset() : m_pending(std::make_unique<Pending>()) {}
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset &&) noexcept = default;
+Recordset &Recordset::operator=(Recordset &&) noexcept = default;
+
+void Recordset::open(const QString &sql, Connection &connection)
+{
+    auto provider = connection.provider();
+    if (!provider || !provider->isOpen())
+        throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+    auto snapshot = provider->query(sql, {});
+    m_provider = std::move(provider);
+    m_sql = sql;
+    m_parameters.clear();
+    m_snapshot = std::move(snapshot);
+    m_position = m_snapshot->rowCount() > 0 ? 1 : 0;
+    rowChanged();
+}
+
+void Recordset::close()
+{
+    requireOpen();
+    m_snapshot.reset();
+    m_provider.reset();
+    m_position = 0;
+    rowChanged();
+}
+
+bool Recordset::isOpen() const
+{
+    return bool(m_snapshot);
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_snapshot)
+        throw DbError(Err::ObjectClosed, QStringLiteral("记录集已关闭"));
+}
+
+void Recordset::rowChanged()
+{
+    if (!m_pending)
+        m_pending = std::make_unique<Pending>();
+    ++m_pending->stamp;
+}
+
+int Recordset::recordCount() const
+{
+    requireOpen();
+    return m_snapshot->rowCount();
+}
+
+bool Recordset::bof() const
+{
+    requireOpen();
+    return m_snapshot->rowCount() == 0 || m_position == 0;
+}
+
+bool Recordset::eof() const
+{
+    requireOpen();
+    return m_snapshot->rowCount() == 0 || m_position > m_snapshot->rowCount();
+}
+
+int Recordset::absolutePosition() const
+{
+    requireOpen();
+    return bof() || eof() ? 0 : m_position;
+}
+
+void Recordset::moveFirst()
+{
+    if (recordCount() == 0)
+        noCurrentRow();
+    m_position = 1;
+    rowChanged();
+}
+
+void Recordset::moveLast()
+{
+    if (recordCount() == 0)
+        noCurrentRow();
+    m_position = recordCount();
+    rowChanged();
+}
+
+void Recordset::moveNext()
+{
+    if (eof())
+        noCurrentRow();
+    ++m_position;
+    rowChanged();
+}
+
+void Recordset::movePrevious()
+{
+    if (bof())
+        noCurrentRow();
+    m_position = std::min(m_position, recordCount() + 1) - 1;
+    rowChanged();
+}
+
+void Recordset::moveFromFirst(int offset)
+{
+    const int n = recordCount();
+    if (n == 0)
+        noCurrentRow();
+    const qint64 target = qint64(offset) + 1;
+    m_position = target < 1 ? 0 : target > n ? n + 1 : int(target);
+    rowChanged();
+}
+
+void Recordset::requery()
+{
+    requireOpen();
+    if (!m_provider)
+        throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+    m_snapshot = m_provider->query(m_sql, m_parameters);
+    m_position = m_snapshot->rowCount() > 0 ? 1 : 0;
+    rowChanged();
+}
+
+int Recordset::fieldCount() const
+{
+    requireOpen();
+    return m_snapshot->columnCount();
+}
+
+int Recordset::column(int index) const
+{
+    requireOpen();
+    if (index < 0 || index >= m_snapshot->columnCount())
+        throw DbError(Err::ItemNotFound, QStringLiteral("找不到第 %1 个字段").arg(index));
+    return index;
+}
+
+Field Recordset::field(int index)
+{
+    return Field(this, column(index));
+}
+
+Field Recordset::field(const QString &name)
+{
+    requireOpen();
+    const int c = m_snapshot->columnIndex(name);
+    if (c < 0)
+        throw DbError(Err::ItemNotFound, QStringLiteral("找不到字段“%1”").arg(name));
+    return Field(this, c);
+}
+
+int Recordset::currentRow() const
+{
+    if (bof() || eof())
+        noCurrentRow();
+    return m_position - 1;
+}
+
+QVariant Recordset::fieldValue(int c) const
+{
+    const int row = currentRow();
+    m_pending->syncEdit();
+    auto staged = m_pending->staged.find(c);
+    if (staged != m_pending->staged.end())
+        return staged->second;
+    if (!m_snapshot->sizeOnly(c) || m_snapshot->isNull(row, c))
+        return m_snapshot->value(row, c);
+    if (!m_provider)
+        throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+    return m_provider->readValue(m_snapshot->table(), m_snapshot->columnName(c), m_snapshot->rowid(row));
+}
+
+QVariant Recordset::value(const QString &name) const
+{
+    return const_cast<Recordset *>(this)->field(name).value();
+}
+
+void Recordset::stage(int c, const QVariant &value, bool append)
+{
+    currentRow();
+    m_pending->syncEdit();
+    QVariant &slot = m_pending->staged[c];
+    if (append && m_pending->appending.count(c) && slot.typeId() == QMetaType::QByteArray) {
+        static_cast<QByteArray *>(slot.data())->append(value.toByteArray());
+    } else if (append && m_pending->appending.count(c) && slot.isValid()) {
+        slot = QVariant(slot.toByteArray() + value.toByteArray());
+    } else {
+        slot = append ? QVariant(value.toByteArray()) : value;
+    }
+    m_pending->appending.insert(c);
+}
+
+QByteArray Recordset::nextChunk(int c, qint64 size)
+{
+    const int row = currentRow();
+    Pending::Read &read = m_pending->reads[c];
+    if (read.stamp != m_pending->stamp) {
+        const QVariant v = fieldValue(c);
+        read.bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+        read.offset = 0;
+        read.stamp = m_pending->stamp;
+    }
+    Q_UNUSED(row);
+    if (size <= 0 || read.offset >= read.bytes.size())
+        return QByteArray();
+    const QByteArray chunk = read.bytes.mid(read.offset, size);
+    read.offset += chunk.size();
+    return chunk;
+}
+
+void Recordset::update()
+{
+    requireOpen();
+    m_pending->syncEdit();
+    if (m_pending->staged.empty())
+        return;
+    const int row = currentRow();
+    if (!m_snapshot->updatable() || !m_provider)
+        throw DbError(Err::Fail, QStringLiteral("这个记录集不能更新"));
+    QString sql = QStringLiteral("UPDATE ") + quoteIdentifier(m_snapshot->table()) + QStringLiteral(" SET ");
+    QVector<QVariant> values;
+    for (const auto &[c, v] : m_pending->staged) {
+        if (!values.isEmpty())
+            sql += QStringLiteral(", ");
+        sql += quoteIdentifier(m_snapshot->columnName(c)) + QStringLiteral("=?");
+        values.append(v);
+    }
+    sql += QStringLiteral(" WHERE rowid=?");
+    values.append(QVariant::fromValue(qlonglong(m_snapshot->rowid(row))));
+    m_provider->execute(sql, values);
+
+    // The snapshot's copy of the row follows what the database now holds.
+    for (const auto &[c, v] : m_pending->staged) {
+        if (m_snapshot->sizeOnly(c)) {
+            m_snapshot->replace(row, c, v.isNull() ? QVariant() : QVariant::fromValue(qlonglong(v.toByteArray().size())));
+        } else {
+            m_snapshot->replace(row, c, m_provider->readValue(m_snapshot->table(), m_snapshot->columnName(c),
+                                                               m_snapshot->rowid(row)));
+        }
+    }
+    m_pending->staged.clear();
+    rowChanged();
+}
+
+void Recordset::cancelUpdate()
+{
+    if (!m_pending)
+        return;
+    m_pending->staged.clear();
+    m_pending->appending.clear();
+}
+
+bool Recordset::editPending() const
+{
+    if (!m_pending)
+        return false;
+    m_pending->syncEdit();
+    return !m_pending->staged.empty();
+}
+
+QVariant Recordset::valueAt(int row, int column) const
+{
+    if (!m_snapshot || row < 0 || row >= m_snapshot->rowCount() || column < 0
+        || column >= m_snapshot->columnCount())
+        return QVariant();
+    return m_snapshot->value(row, column);
+}
+
+QString Recordset::fieldName(int column) const
+{
+    if (!m_snapshot || column < 0 || column >= m_snapshot->columnCount())
+        return QString();
+    return m_snapshot->columnName(column);
+}
+
+FieldType Recordset::fieldType(int column) const
+{
+    if (!m_snapshot || column < 0 || column >= m_snapshot->columnCount())
+        return FieldType::Text;
+    return m_snapshot->columnType(column);
+}
+
+} // namespace db

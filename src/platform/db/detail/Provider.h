@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace db::detail {
+
+class Snapshot;
+
+// What a connection does for its recordsets and commands. One per open
+// connection; recordsets and commands share it, so it outlives a closed
+// Connection object until they go (then every call throws ObjectClosed).
+class Provider {
+public:
+    virtual ~Provider() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual void close() noexcept = 0;
+
+    // Runs a query and reads every row into a snapshot. For "select * from
+    // <table>" without parameters the snapshot remembers the table and each
+    // row's rowid so the row can be written back, and long binary values are
+    // left in the database (only their size is read). Throws DbError.
+    virtual std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) = 0;
+    // Runs one statement; returns the rows changed. Throws DbError.
+    virtual int execute(const QString &sql, const QVector<QVariant> &parameters) = 0;
+    // The stored value of one column of one row, read by rowid. Throws DbError.
+    virtual QVariant readValue(const QString &table, const QString &column, qint64 rowid) = 0;
+};
+
+} // namespace db::detail

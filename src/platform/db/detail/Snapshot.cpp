@@ -1,0 +1,344 @@
+#include "Snapshot.h"
+
+#include "DbError.h"
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+#include <cstring>
+
+namespace db::detail {
+
+namespace {
+
+constexpr qint64 SecondsPerDay = 86400;
+
+// Strict "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", the forms the schema admits.
+bool digits(const char *s, int n, int &out)
+{
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+bool parseDate(const char *s, qsizetype n, QDate &date)
+{
+    int y, m, d;
+    if (n < 10 || s[4] != '-' || s[7] != '-' || !digits(s, 4, y) || !digits(s + 5, 2, m)
+        || !digits(s + 8, 2, d))
+        return false;
+    date = QDate(y, m, d);
+    return date.isValid();
+}
+
+bool parseDateTime(const char *s, qsizetype n, qint64 &seconds)
+{
+    QDate date;
+    int h, mi, se;
+    if (n != 19 || !parseDate(s, 10, date) || s[10] != ' ' || s[13] != ':' || s[16] != ':'
+        || !digits(s + 11, 2, h) || !digits(s + 14, 2, mi) || !digits(s + 17, 2, se)
+        || !QTime::isValid(h, mi, se))
+        return false;
+    seconds = date.toJulianDay() * SecondsPerDay + h * 3600 + mi * 60 + se;
+    return true;
+}
+
+} // namespace
+
+std::optional<FieldType> Snapshot::fromDeclaredType(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
+        return FieldType::DateTime;
+    if (t.contains(QLatin1String("DATE")))
+        return FieldType::Date;
+    if (t.contains(QLatin1String("INT")))
+        return FieldType::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB"))
+        || t.contains(QLatin1String("TEXT")))
+        return FieldType::Text;
+    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")))
+        return FieldType::Binary;
+    return FieldType::Number;
+}
+
+int Snapshot::addColumn(const QString &name, std::optional<FieldType> type, bool sizeOnly)
+{
+    Column c;
+    c.name = name;
+    c.type = type.value_or(FieldType::Text);
+    c.resolved = type.has_value();
+    c.sizeOnly = sizeOnly;
+    m_columns.push_back(std::move(c));
+    return columnCount() - 1;
+}
+
+int Snapshot::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void Snapshot::push(Column &c, Tag tag)
+{
+    c.tags.push_back(tag);
+}
+
+void Snapshot::pushEmpty(Column &c)
+{
+    switch (c.type) {
+    case FieldType::Number: c.reals.push_back(0); break;
+    case FieldType::Integer:
+    case FieldType::DateTime: c.ints.push_back(0); break;
+    case FieldType::Date: c.days.push_back(0); break;
+    case FieldType::Text: c.ends.push_back(c.bytes.size()); break;
+    case FieldType::Binary:
+        if (c.sizeOnly)
+            c.ints.push_back(0);
+        else
+            c.ends.push_back(c.bytes.size());
+        break;
+    }
+}
+
+void Snapshot::resolve(Column &c, FieldType type)
+{
+    // Rows read so far were all Null: give them placeholders of the new type.
+    c.type = type;
+    c.resolved = true;
+    for (size_t i = 0; i < c.tags.size(); ++i)
+        pushEmpty(c);
+}
+
+void Snapshot::other(Column &c, QVariant v)
+{
+    push(c, Other);
+    pushEmpty(c);
+    c.others.emplace_back(m_rows, std::move(v));
+}
+
+void Snapshot::appendNull(int column)
+{
+    Column &c = m_columns[column];
+    push(c, Null);
+    if (c.resolved)
+        pushEmpty(c);
+}
+
+void Snapshot::appendInteger(int column, qint64 v)
+{
+    Column &c = m_columns[column];
+    if (!c.resolved)
+        resolve(c, FieldType::Integer);
+    switch (c.type) {
+    case FieldType::Integer: push(c, Plain); c.ints.push_back(v); return;
+    case FieldType::Number: push(c, Plain); c.reals.push_back(double(v)); return;
+    default: other(c, QVariant::fromValue(qlonglong(v))); return;
+    }
+}
+
+void Snapshot::appendReal(int column, double v)
+{
+    Column &c = m_columns[column];
+    if (!c.resolved)
+        resolve(c, FieldType::Number);
+    if (c.type == FieldType::Number) {
+        push(c, Plain);
+        c.reals.push_back(v);
+    } else {
+        other(c, v);
+    }
+}
+
+void Snapshot::appendText(int column, const char *utf8, qsizetype n)
+{
+    Column &c = m_columns[column];
+    if (!c.resolved)
+        resolve(c, FieldType::Text);
+    switch (c.type) {
+    case FieldType::Text:
+        push(c, Plain);
+        c.bytes.insert(c.bytes.end(), utf8, utf8 + n);
+        c.ends.push_back(c.bytes.size());
+        return;
+    case FieldType::Date: {
+        QDate d;
+        if (parseDate(utf8, n, d) && n == 10) {
+            push(c, Plain);
+            c.days.push_back(int32_t(d.toJulianDay()));
+            return;
+        }
+        break;
+    }
+    case FieldType::DateTime: {
+        qint64 s;
+        if (parseDateTime(utf8, n, s)) {
+            push(c, Plain);
+            c.ints.push_back(s);
+            return;
+        }
+        break;
+    }
+    default: break;
+    }
+    // Stored as text in a column of another type: handed out as stored.
+    other(c, QString::fromUtf8(utf8, n));
+}
+
+void Snapshot::appendBlob(int column, const void *data, qsizetype n)
+{
+    Column &c = m_columns[column];
+    if (!c.resolved)
+        resolve(c, FieldType::Binary);
+    const char *p = static_cast<const char *>(data);
+    if (c.type == FieldType::Binary && !c.sizeOnly) {
+        push(c, Plain);
+        c.bytes.insert(c.bytes.end(), p, p + n);
+        c.ends.push_back(c.bytes.size());
+    } else {
+        other(c, QByteArray(p, n));
+    }
+}
+
+void Snapshot::appendSize(int column, qint64 bytes)
+{
+    Column &c = m_columns[column];
+    push(c, Plain);
+    c.ints.push_back(bytes);
+}
+
+void Snapshot::finish()
+{
+    for (Column &c : m_columns) {
+        if (!c.resolved)
+            resolve(c, FieldType::Text);
+        c.tags.shrink_to_fit();
+        c.reals.shrink_to_fit();
+        c.ints.shrink_to_fit();
+        c.days.shrink_to_fit();
+        c.bytes.shrink_to_fit();
+        c.ends.shrink_to_fit();
+    }
+    m_rowids.shrink_to_fit();
+}
+
+const QVariant *Snapshot::find(const Column &c, int row) const
+{
+    auto it = std::lower_bound(c.others.begin(), c.others.end(), row,
+                               [](const auto &p, int r) { return p.first < r; });
+    return it != c.others.end() && it->first == row ? &it->second : nullptr;
+}
+
+bool Snapshot::isNull(int row, int column) const
+{
+    const Column &c = m_columns[column];
+    if (!c.replaced.empty()) {
+        auto it = c.replaced.find(row);
+        if (it != c.replaced.end())
+            return it->second.isNull();
+    }
+    return c.tags[row] == Null;
+}
+
+QVariant Snapshot::value(int row, int column) const
+{
+    const Column &c = m_columns[column];
+    if (!c.replaced.empty()) {
+        auto it = c.replaced.find(row);
+        if (it != c.replaced.end())
+            return it->second;
+    }
+    switch (c.tags[row]) {
+    case Null: return QVariant();
+    case Other: return *find(c, row);
+    default: break;
+    }
+    switch (c.type) {
+    case FieldType::Number: return c.reals[row];
+    case FieldType::Integer: return QVariant::fromValue(qlonglong(c.ints[row]));
+    case FieldType::Date: return QDate::fromJulianDay(c.days[row]);
+    case FieldType::DateTime: {
+        const qint64 s = c.ints[row];
+        return QDateTime(QDate::fromJulianDay(s / SecondsPerDay),
+                         QTime::fromMSecsSinceStartOfDay(int(s % SecondsPerDay) * 1000));
+    }
+    case FieldType::Text: {
+        const uint64_t begin = row ? c.ends[row - 1] : 0;
+        return QString::fromUtf8(c.bytes.data() + begin, qsizetype(c.ends[row] - begin));
+    }
+    case FieldType::Binary: {
+        if (c.sizeOnly)
+            return QVariant::fromValue(qlonglong(c.ints[row]));
+        const uint64_t begin = row ? c.ends[row - 1] : 0;
+        return QByteArray(c.bytes.data() + begin, qsizetype(c.ends[row] - begin));
+    }
+    }
+    return QVariant();
+}
+
+qint64 Snapshot::size(int row, int column) const
+{
+    const Column &c = m_columns[column];
+    if (c.sizeOnly && c.replaced.empty() && c.tags[row] == Plain)
+        return c.ints[row];
+    if ((c.type == FieldType::Text || c.type == FieldType::Binary) && !c.sizeOnly
+        && c.replaced.empty() && c.tags[row] == Plain) {
+        const uint64_t begin = row ? c.ends[row - 1] : 0;
+        return qint64(c.ends[row] - begin);
+    }
+    const QVariant v = value(row, column);
+    if (v.isNull())
+        return 0;
+    if (c.sizeOnly && v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: return v.toByteArray().size();
+    case QMetaType::QString: return v.toString().toUtf8().size();
+    case QMetaType::Double:
+    case QMetaType::LongLong: return 8;
+    default: return v.toString().toUtf8().size();
+    }
+}
+
+void Snapshot::replace(int row, int column, const QVariant &stored)
+{
+    Column &c = m_columns[column];
+    QVariant v = stored;
+    // Read back as a fresh query would hand it out.
+    if (!c.sizeOnly && stored.isValid()) {
+        const QByteArray text = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : QByteArray();
+        QDate d;
+        qint64 s;
+        if (c.type == FieldType::Date && parseDate(text.constData(), text.size(), d) && text.size() == 10)
+            v = d;
+        else if (c.type == FieldType::DateTime && parseDateTime(text.constData(), text.size(), s))
+            v = QDateTime(QDate::fromJulianDay(s / SecondsPerDay),
+                          QTime::fromMSecsSinceStartOfDay(int(s % SecondsPerDay) * 1000));
+        else if (c.type == FieldType::Number && stored.typeId() == QMetaType::LongLong)
+            v = stored.toDouble();
+    }
+    c.replaced[row] = v;
+}
+
+size_t Snapshot::memoryBytes() const
+{
+    size_t total = sizeof(*this) + m_rowids.capacity() * sizeof(qint64);
+    for (const Column &c : m_columns) {
+        total += sizeof(Column) + c.tags.capacity() + c.reals.capacity() * sizeof(double)
+            + c.ints.capacity() * sizeof(qint64) + c.days.capacity() * sizeof(int32_t)
+            + c.bytes.capacity() + c.ends.capacity() * sizeof(uint64_t);
+        for (const auto &o : c.others)
+            total += sizeof(o) + size_t(o.second.toByteArray().size());
+        total += c.replaced.size() * (sizeof(QVariant) + 48);
+    }
+    return total;
+}
+
+} // namespace db::detail

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Value.h"
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace db::detail {
+
+// The rows of a query, held per column in typed arrays with a per-row tag
+// (value, Null, or a value stored with another type than its column's), so a
+// QVariant is made only when a value is read. Text is kept as UTF-8, dates as
+// Julian days, date-times as seconds from Julian day 0. Long binary columns of
+// a table snapshot keep only the size of each value.
+class Snapshot {
+public:
+    // `type`: none for an expression, whose type is then taken from its
+    // first non-Null value (Text when all are Null).
+    int addColumn(const QString &name, std::optional<FieldType> type, bool sizeOnly);
+    // The program's type of a declared column type (SQLite's affinity rules,
+    // dates first); none when nothing is declared.
+    static std::optional<FieldType> fromDeclaredType(const QString &declared);
+
+    // Filled a row at a time, every column in order, then finish().
+    void appendNull(int column);
+    void appendInteger(int column, qint64 v);
+    void appendReal(int column, double v);
+    void appendText(int column, const char *utf8, qsizetype bytes);
+    void appendBlob(int column, const void *data, qsizetype bytes);
+    void appendSize(int column, qint64 bytes); // size-only columns
+    void appendRowid(qint64 rowid) { m_rowids.push_back(rowid); }
+    void endRow() { ++m_rows; }
+    void finish(); // trims the arrays
+
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    QString columnName(int column) const { return m_columns[column].name; }
+    FieldType columnType(int column) const { return m_columns[column].type; }
+    bool sizeOnly(int column) const { return m_columns[column].sizeOnly; }
+    int columnIndex(const QString &name) const; // case-insensitive; -1 when absent
+
+    // Value at a 0-based row; Null is an invalid QVariant. A size-only column
+    // yields its size (qlonglong), Null when empty.
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const;
+    // Bytes of the value (UTF-8 bytes for text); 0 for Null.
+    qint64 size(int row, int column) const;
+
+    // Table and rowids when the snapshot can be written back.
+    const QString &table() const { return m_table; }
+    void setTable(const QString &table) { m_table = table; }
+    bool updatable() const { return !m_table.isEmpty() && m_rowids.size() == size_t(m_rows); }
+    qint64 rowid(int row) const { return m_rowids[row]; }
+
+    // Replaces one row's value after it was written to the database; `stored`
+    // as the database holds it (for a size-only column: the size, or Null).
+    void replace(int row, int column, const QVariant &stored);
+
+    // Bytes held by the arrays (the snapshot's memory).
+    size_t memoryBytes() const;
+
+private:
+    enum Tag : uint8_t { Plain = 0, Null = 1, Other = 2 };
+    struct Column {
+        QString name;
+        FieldType type = FieldType::Text;
+        bool resolved = true; // false until an expression column has its type
+        bool sizeOnly = false;
+        std::vector<uint8_t> tags;
+        std::vector<double> reals;       // Number
+        std::vector<qint64> ints;        // Integer, DateTime, Binary sizes
+        std::vector<int32_t> days;       // Date
+        std::vector<char> bytes;         // Text (UTF-8), Binary
+        std::vector<uint64_t> ends;      // Text, Binary: end offset in `bytes`
+        std::vector<std::pair<int, QVariant>> others; // row order
+        std::map<int, QVariant> replaced; // rows written back since the read
+    };
+
+    void push(Column &c, Tag tag);
+    void pushEmpty(Column &c); // placeholder in the typed array
+    void resolve(Column &c, FieldType type);
+    void other(Column &c, QVariant v);
+    const QVariant *find(const Column &c, int row) const;
+
+    std::vector<Column> m_columns;
+    std::vector<qint64> m_rowids;
+    QString m_table;
+    int m_rows = 0;
+};
+
+} // namespace db::detail

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Command.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "TestEnvironment.h"
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+// A fresh personnel database and an open connection to it.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Runs one statement with its parameters; returns the rows changed.
+    int exec(const QString &sql, std::initializer_list<QVariant> parameters = {});
+    int exec(db::Connection &c, const QString &sql, std::initializer_list<QVariant> parameters = {});
+    // A salary row with the given name and base pay (other amounts 0).
+    void addSalary(const QString &name, const QVariant &baseLabel = QStringLiteral("1000"));
+
+    testsupport::TestEnvironment env;
+    QString connectionString;
+    db::Connection conn;
+};
+
+// The number and description of what `f` throws; number 0 when it does not throw.
+template <typename F> db::DbError thrown(F &&f)
+{
+    try {
+        f();
+    } catch (const db::DbError &e) {
+        return e;
+    }
+    return db::DbError(0, QString());
+}
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
+
+// Case tables print by their name.
+template <typename Case, typename = decltype(Case::name)> void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
