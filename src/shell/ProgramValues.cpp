@@ -1,0 +1,4 @@
+#include "ProgramValues.h"
+
+QString CurrentOperator;
+qint16 SelectedAttendanceRow = 0;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Program-wide values of Perlona, visible to every window and controller.
+
+// The signed-in operator's user name as stored in tbdlxx.vcyhm; empty until the
+// sign-in admits someone, written only by the sign-in window.
+extern QString CurrentOperator;
+
+// The attendance grid row last clicked (1 = first data row), 0 at start; written
+// by the attendance window, read by leave cancellation.
+extern qint16 SelectedAttendanceRow;

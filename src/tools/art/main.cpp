@@ -1,0 +1,33 @@
+#include "Pictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+
+// perlona-art <program folder> <resource folder>
+// Sizes in pixels follow the windows' layouts (twips / 15).
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: perlona-art <program folder> <resource folder>\n");
+        return 2;
+    }
+    const QString bin = QString::fromLocal8Bit(argv[1]);
+    const QString res = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(bin);
+    QDir().mkpath(res);
+
+    bool ok = art::splashBackground(501, 285).convertToFormat(QImage::Format_RGB888)
+                  .save(bin + QStringLiteral("/001.bmp"), "BMP");
+    ok = art::splashFigure(120, 161).save(res + QStringLiteral("/image1.png")) && ok;
+    ok = art::windowIcon(64).save(res + QStringLiteral("/perlona.png")) && ok;
+    for (int n = 1; n <= 7; ++n)
+        ok = art::nodePicture(n, 32).save(res + QStringLiteral("/node%1.png").arg(n)) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "perlona-art: cannot write the pictures\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "ShellFixture.h"
+
+#include "DeploymentSettings.h"
+#include "PasswordHash.h"
+#include "ProcessStart.h"
+#include "ProgramEnd.h"
+#include "ProgramValues.h"
+
+#ifdef PERLONA_HAVE_DB
+#include "Command.h"
+#include "Connection.h"
+#include "PersonnelSchema.h"
+#endif
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+[[maybe_unused]] QString builtControlLibrary()
+{
+    return testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/libvemoTlct.so");
+}
+
+} // namespace
+
+ShellFixture::ShellFixture()
+{
+    CurrentOperator.clear();
+    forms::setMsgBoxHandler([this](const forms::MsgCall &call) {
+        messages.append(call);
+        return forms::Answer::OK;
+    });
+    forms::setProcessStarter([this](const QString &program, const QStringList &arguments) {
+        started.append({program, arguments});
+        return true;
+    });
+    shell::setProgramEnder([this](int exitCode) { endRequests.append(exitCode); });
+}
+
+ShellFixture::~ShellFixture()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shell::setProgramEnder({});
+    forms::setProcessStarter({});
+    forms::setMsgBoxHandler({});
+    CurrentOperator.clear();
+}
+
+bool ShellFixture::controlLibraryBuilt()
+{
+#ifdef PERLONA_HAVE_DB
+    return QFileInfo::exists(builtControlLibrary());
+#else
+    return false;
+#endif
+}
+
+void ShellFixture::registerControlWithAccount(const QString &name, const QString &password)
+{
+#ifndef PERLONA_HAVE_DB
+    Q_UNUSED(name);
+    Q_UNUSED(password);
+    FAIL() << "the data layer is not built";
+#else
+    QLibrary library(builtControlLibrary());
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    using Register = int (*)();
+    auto registerServer = reinterpret_cast<Register>(library.resolve("DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), 0);
+
+    QFile ini(env.odbcIni());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QStringLiteral("[vemo]\nDriver=SQLite3\nDatabase=%1\n").arg(env.databasePath()).toUtf8());
+    ini.close();
+    config::DeploymentSettings::write(QStringLiteral("gate"), QStringLiteral("vemo"), QString(), QString());
+
+    db::createPersonnelDatabase(env.databasePath(), QStringLiteral("gate"));
+    db::Connection connection;
+    connection.open(config::personnelConnectionString());
+    db::Command insert(connection);
+    insert.setText(QStringLiteral("insert into tbdlxx(vcyhm, vcmm) values(?, ?)"));
+    insert.addParameter(name);
+    insert.addParameter(config::PasswordHash::make(password));
+    insert.execute();
+#endif
+}
