@@ -1,0 +1,59 @@
+#include "OdbcHandle.h"
+
+#include "DbError.h"
+#include <QStringList>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+namespace db::detail {
+
+OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type)
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &m_handle)))
+        throw DbError(Err::Fail, QStringLiteral("ODBC 驱动程序管理器不可用"));
+}
+
+OdbcHandle::~OdbcHandle()
+{
+    if (m_connected)
+        SQLDisconnect(m_handle);
+    SQLFreeHandle(m_type, m_handle);
+}
+
+QString OdbcHandle::diagnostics(QString *firstState) const
+{
+    QStringList lines;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR text[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(m_type, m_handle, i, state, &native, text,
+                                            SQLSMALLINT(std::size(text)), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (i == 1 && firstState)
+            *firstState = QString::fromUtf16(reinterpret_cast<const char16_t *>(state));
+        lines << QString::fromUtf16(reinterpret_cast<const char16_t *>(text));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void OdbcHandle::check(SQLRETURN rc, const QString &what, const QString &secret) const
+{
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    QString state;
+    QString detail = diagnostics(&state);
+    if (!secret.isEmpty())
+        detail.replace(secret, QStringLiteral("***"));
+    // SQLSTATE classes: 23 integrity (a duplicate key), 42 statement text, 22 data.
+    int32_t number = Err::Fail;
+    if (state.startsWith(QLatin1String("23")) || state.startsWith(QLatin1String("42")))
+        number = Err::ErrorsInCommand;
+    else if (state.startsWith(QLatin1String("22")))
+        number = Err::CantConvertValue;
+    throw DbError(number, detail.isEmpty() ? what : what + QStringLiteral("：") + detail);
+}
+
+} // namespace db::detail
