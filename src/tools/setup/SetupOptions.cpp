@@ -1,0 +1,100 @@
+#include "SetupOptions.h"
+
+#include "SetupError.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace setup {
+
+namespace {
+
+[[noreturn]] void bad(const QString &message)
+{
+    throw SetupError(BadArguments, message + QStringLiteral("\n") + SetupOptions::usage());
+}
+
+void checkReadable(const QString &option, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        bad(QStringLiteral("%1: 文件不存在: %2").arg(option, path));
+    if (!info.isFile() || !info.isReadable())
+        bad(QStringLiteral("%1: 无法读取文件: %2").arg(option, path));
+}
+
+} // namespace
+
+QString SetupOptions::usage()
+{
+    return QStringLiteral(
+        "用法: perlona-setup [--folder DIR] [--demo] [--user NAME] [--password-file FILE]\n"
+        "                    [--database-password-file FILE] [--force]\n"
+        "  --folder DIR                   程序文件夹 (默认: 本工具所在文件夹)\n"
+        "  --demo                         表为空时填入示例数据\n"
+        "  --user NAME                    操作员用户名 (默认: admin)\n"
+        "  --password-file FILE           操作员密码 (文件第一行)\n"
+        "  --database-password-file FILE  数据库密码 (文件第一行)\n"
+        "  --force                        数据库已存在时: 保留数据, 重置数据库密码和操作员账户");
+}
+
+SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &defaultFolder)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption folderOpt(QStringLiteral("folder"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption demoOpt(QStringLiteral("demo"));
+    const QCommandLineOption userOpt(QStringLiteral("user"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption passwordOpt(QStringLiteral("password-file"), QString(),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption dbPasswordOpt(QStringLiteral("database-password-file"), QString(),
+                                           QStringLiteral("FILE"));
+    const QCommandLineOption forceOpt(QStringLiteral("force"));
+    const QCommandLineOption helpOpt(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, helpOpt});
+    if (!parser.parse(arguments))
+        bad(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        bad(QStringLiteral("多余的参数: %1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
+
+    SetupOptions options;
+    options.help = parser.isSet(helpOpt);
+    options.demo = parser.isSet(demoOpt);
+    options.force = parser.isSet(forceOpt);
+    for (const QCommandLineOption *opt : {&folderOpt, &userOpt, &passwordOpt, &dbPasswordOpt}) {
+        if (parser.values(*opt).size() > 1)
+            bad(QStringLiteral("--%1 只能给一次").arg(opt->names().first()));
+    }
+
+    options.folder = parser.isSet(folderOpt) ? parser.value(folderOpt) : defaultFolder;
+    if (options.folder.isEmpty())
+        bad(QStringLiteral("--folder: 文件夹名为空"));
+    const QFileInfo folder(options.folder);
+    if (!folder.exists())
+        bad(QStringLiteral("--folder: 文件夹不存在: %1").arg(options.folder));
+    if (!folder.isDir())
+        bad(QStringLiteral("--folder: 不是文件夹: %1").arg(options.folder));
+    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        bad(QStringLiteral("--folder: 文件夹不可写: %1").arg(options.folder));
+    options.folder = QDir::cleanPath(folder.absoluteFilePath());
+
+    if (parser.isSet(userOpt))
+        options.user = parser.value(userOpt);
+    if (options.user.trimmed().isEmpty())
+        bad(QStringLiteral("--user: 用户名不能为空"));
+
+    if (parser.isSet(passwordOpt)) {
+        options.passwordFile = parser.value(passwordOpt);
+        checkReadable(QStringLiteral("--password-file"), options.passwordFile);
+    }
+    if (parser.isSet(dbPasswordOpt)) {
+        options.databasePasswordFile = parser.value(dbPasswordOpt);
+        checkReadable(QStringLiteral("--database-password-file"), options.databasePasswordFile);
+    }
+    return options;
+}
+
+} // namespace setup

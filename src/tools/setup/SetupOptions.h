@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace setup {
+
+// The tool's command line, checked as a whole before anything is written.
+struct SetupOptions {
+    QString folder;                // program folder that holds vemo.mdb
+    bool demo = false;
+    bool force = false;
+    bool help = false;
+    QString user = QStringLiteral("admin");
+    QString passwordFile;          // empty: prompt or random
+    QString databasePasswordFile;  // empty: kept setting or random
+
+    // Throws SetupError(BadArguments) naming the fault. `defaultFolder` is used
+    // when --folder is not given.
+    static SetupOptions parse(const QStringList &arguments, const QString &defaultFolder);
+    static QString usage();
+};
+
+} // namespace setup

@@ -1,0 +1,184 @@
+#include "SetupTool.h"
+
+#include "ControlRegistration.h"
+#include "DemoData.h"
+#include "OdbcIni.h"
+#include "Secrets.h"
+
+#include "Command.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "DeploymentSettings.h"
+#include "PasswordHash.h"
+#include "PersonnelSchema.h"
+#include "PrivateFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace setup {
+
+namespace {
+
+void print(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// A database made by this run goes again when a later step fails, so a second
+// run does not meet a file whose password nobody knows. It never holds data
+// of the operator's.
+class NewDatabaseGuard {
+public:
+    explicit NewDatabaseGuard(QString path) : m_path(std::move(path)) {}
+    ~NewDatabaseGuard()
+    {
+        if (m_armed) {
+            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(m_path + QLatin1String(suffix));
+        }
+    }
+    NewDatabaseGuard(const NewDatabaseGuard &) = delete;
+    NewDatabaseGuard &operator=(const NewDatabaseGuard &) = delete;
+    void arm() { m_armed = true; }
+    void release() { m_armed = false; }
+
+private:
+    QString m_path;
+    bool m_armed = false;
+};
+
+} // namespace
+
+SetupTool::SetupTool(SetupOptions options)
+    : m_options(std::move(options)),
+      m_databasePath(m_options.folder + QStringLiteral("/vemo.mdb"))
+{
+}
+
+void SetupTool::say(const QString &line) const
+{
+    print(stdout, line);
+}
+
+ExitCode SetupTool::run()
+{
+    if (m_options.help) {
+        say(SetupOptions::usage());
+        return Success;
+    }
+    NewDatabaseGuard guard(m_databasePath);
+    try {
+        const bool exists = QFileInfo::exists(m_databasePath) || QFileInfo(m_databasePath).isSymLink();
+        if (exists && !m_options.force)
+            throw SetupError(Failed, QStringLiteral("数据库已存在: %1\n未做任何改动。要保留其中的数据并重置数据库密码和操作员账户, 请加 --force。")
+                                         .arg(m_databasePath));
+        gatherSecrets();
+
+        if (!exists)
+            guard.arm();
+        prepareDatabase(exists);
+        writeAccountAndDemo();
+
+        try {
+            config::DeploymentSettings::write(m_databasePassword, QStringLiteral("vemo"), QString(), QString());
+        } catch (const std::runtime_error &e) {
+            throw SetupError(Failed, QStringLiteral("无法写入设置文件: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+        guard.release();
+        say(QStringLiteral("已写入设置文件: %1").arg(config::DeploymentSettings::filePath()));
+
+        const QString ini = OdbcIni::userIniPath();
+        OdbcIni::writeDsn(ini, QStringLiteral("vemo"), QStringLiteral("SQLite3"), m_databasePath);
+        say(QStringLiteral("已写入 ODBC 数据源 \"vemo\" (驱动 SQLite3): %1").arg(ini));
+    } catch (const SetupError &e) {
+        print(stderr, QStringLiteral("perlona-setup: ") + e.message());
+        return e.code();
+    } catch (const db::DbError &e) {
+        print(stderr, QStringLiteral("perlona-setup: 数据库出错: %1").arg(e.description()));
+        return Failed;
+    } catch (const std::exception &e) {
+        print(stderr, QStringLiteral("perlona-setup: %1").arg(QString::fromLocal8Bit(e.what())));
+        return Failed;
+    }
+
+    const ControlRegistration::Result registration = ControlRegistration::registerIn(m_options.folder);
+    print(registration.outcome == ControlRegistration::Outcome::Registered ? stdout : stderr,
+          registration.message);
+
+    if (m_passwordGenerated)
+        say(QStringLiteral("操作员: %1  初始密码: %2").arg(m_options.user, m_operatorPassword));
+    // Without the control nobody can sign in, so a failed registration is no success.
+    return registration.outcome == ControlRegistration::Outcome::Failed ? NotRegistered : Success;
+}
+
+void SetupTool::gatherSecrets()
+{
+    if (!m_options.databasePasswordFile.isEmpty()) {
+        m_databasePassword = Secrets::firstLine(QStringLiteral("--database-password-file"),
+                                                m_options.databasePasswordFile);
+    } else {
+        // A re-run keeps the password the programs already use.
+        m_databasePassword = config::DeploymentSettings::databasePassword();
+        if (m_databasePassword.isEmpty())
+            m_databasePassword = Secrets::randomPassword(24);
+    }
+
+    if (!m_options.passwordFile.isEmpty()) {
+        m_operatorPassword = Secrets::firstLine(QStringLiteral("--password-file"), m_options.passwordFile);
+    } else if (Secrets::canPrompt()) {
+        m_operatorPassword = Secrets::prompt(QStringLiteral("操作员 %1 的密码").arg(m_options.user));
+    } else {
+        m_operatorPassword = Secrets::randomPassword(12);
+        m_passwordGenerated = true;
+    }
+}
+
+void SetupTool::prepareDatabase(bool databaseExists)
+{
+    if (databaseExists) {
+        db::setDatabasePassword(m_databasePath, m_databasePassword);
+        say(QStringLiteral("保留现有数据库 (数据未改动), 已重置数据库密码: %1").arg(m_databasePath));
+    } else {
+        db::createPersonnelDatabase(m_databasePath, m_databasePassword);
+        say(QStringLiteral("已创建数据库: %1").arg(m_databasePath));
+    }
+    config::keepPrivate(m_databasePath);
+}
+
+void SetupTool::writeAccountAndDemo()
+{
+    db::Connection connection;
+    connection.open(config::personnelConnectionString(m_databasePath, m_databasePassword));
+
+    const QString hash = config::PasswordHash::make(m_operatorPassword);
+    db::Command update(connection);
+    update.setText(QStringLiteral("update tbdlxx set vcmm=? where vcyhm=?"));
+    update.addParameter(hash);
+    update.addParameter(m_options.user);
+    if (update.execute() > 0) {
+        say(QStringLiteral("已重置操作员 %1 的密码").arg(m_options.user));
+    } else {
+        db::Command insert(connection);
+        insert.setText(QStringLiteral("insert into tbdlxx (vcyhm, vcmm) values (?, ?)"));
+        insert.addParameter(m_options.user);
+        insert.addParameter(hash);
+        insert.execute();
+        say(QStringLiteral("已添加操作员 %1").arg(m_options.user));
+    }
+
+    if (!m_options.demo)
+        return;
+    if (!DemoData::tablesEmpty(connection)) {
+        say(QStringLiteral("表中已有记录, 未添加示例数据"));
+        return;
+    }
+    const int count = DemoData::fill(connection);
+    say(QStringLiteral("已添加示例数据: %1 名员工及其照片、考勤、工作评价和工资").arg(count));
+}
+
+} // namespace setup

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SetupError.h"
+#include "SetupOptions.h"
+
+#include <QString>
+
+namespace setup {
+
+// Does what the options ask, in an order that leaves nothing half made:
+// every input is read before anything is written.
+class SetupTool {
+public:
+    explicit SetupTool(SetupOptions options);
+    // Returns the exit code; reports on stdout, failures on stderr.
+    ExitCode run();
+
+private:
+    void gatherSecrets();
+    void prepareDatabase(bool databaseExists);
+    void writeAccountAndDemo();
+    void say(const QString &line) const;
+
+    SetupOptions m_options;
+    QString m_databasePath;
+    QString m_databasePassword;
+    QString m_operatorPassword;
+    bool m_passwordGenerated = false;
+};
+
+} // namespace setup

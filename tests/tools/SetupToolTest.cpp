@@ -1,0 +1,368 @@
+#include "Connection.h"
+#include "DeploymentSettings.h"
+#include "PasswordHash.h"
+#include "TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using config::DeploymentSettings;
+using config::PasswordHash;
+
+namespace {
+
+struct SetupRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SetupTool : public ::testing::Test {
+protected:
+    testsupport::TestEnvironment env;
+
+    QString folder() const { return env.programFolder(); }
+    QString file(const QString &name) const { return env.root() + QLatin1Char('/') + name; }
+
+    // Writes `line` (plus a newline) to a file of the temporary world.
+    QString secretFile(const QString &name, const QString &line) const
+    {
+        const QString path = file(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(line.toUtf8() + "\n");
+        return path;
+    }
+
+    SetupRun setup(const QStringList &arguments) const
+    {
+        QProcess p;
+        p.setProgram(testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/perlona-setup"));
+        p.setArguments(arguments);
+        p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: no prompt
+        p.start();
+        SetupRun r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    SetupRun setupWith(const QString &password, const QString &databasePassword,
+                  const QStringList &more = {}) const
+    {
+        return setup(QStringList{QStringLiteral("--folder"), folder(), QStringLiteral("--password-file"),
+                                 secretFile(QStringLiteral("pw.txt"), password),
+                                 QStringLiteral("--database-password-file"),
+                                 secretFile(QStringLiteral("dbpw.txt"), databasePassword)}
+                     + more);
+    }
+
+    // Queries the database with the sqlite3 program, independent of our data layer.
+    QString sql(const QString &statement) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), env.databasePath(), statement});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QStringList columns(const QString &table) const
+    {
+        return sql(QStringLiteral("select name from pragma_table_info('%1') order by cid").arg(table))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString storedPassword(const QString &user) const
+    {
+        return sql(QStringLiteral("select vcmm from tbdlxx where vcyhm = '%1'").arg(user));
+    }
+};
+
+} // namespace
+
+TEST_F(SetupTool, CreatesSchemaAccountSettingsAndDataSource)
+{
+    const QString password = QStringLiteral("Op;er'ator=1");
+    const QString gate = QStringLiteral("g'ate;data source=/tmp/x");
+    const SetupRun r = setupWith(password, gate);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(password));
+    EXPECT_FALSE(r.out.contains(gate) || r.err.contains(gate));
+
+    const struct {
+        const char *table;
+        QStringList columns;
+    } schema[] = {
+        {"tbygjbxx", {"cbh", "vcxm", "cxb", "dcsrq", "vcszbm", "vcjg", "vcxl", "vczy", "dcjgzsj",
+                      "djrdwsj", "dqxsj", "ddrbmsj", "vczc", "drdsj", "cdh", "vcysf", "vcyzw",
+                      "vcygzdw", "izp", "vcbz"}},
+        {"tbygkqxx", {"vcssbm", "vcxm", "dcqsj", "dgxsj", "dkgsj", "dqjsj", "dztsj", "dcdsj",
+                      "djbsj", "dccsj", "vcjbgzbs", "dxjsj", "iqjts"}},
+        {"tbyggzpj", {"vcxm", "vcssbm", "vcgzyj", "vcgztd", "vcywsp", "vcbz"}},
+        {"tbyggz", {"vcssbm", "vcxm", "fdx", "fbt", "fjj", "fjb", "fzfbt", "ffz", "fylj", "fylbx",
+                    "fzfgjj", "fsds", "fsfgz"}},
+    };
+    for (const auto &t : schema) {
+        SCOPED_TRACE(t.table);
+        EXPECT_EQ(columns(QString::fromLatin1(t.table)), t.columns);
+    }
+    const QStringList accounts = columns(QStringLiteral("tbdlxx"));
+    EXPECT_TRUE(accounts.contains(QStringLiteral("vcyhm")) && accounts.contains(QStringLiteral("vcmm")));
+
+    // One account, kept as a hash that the password opens.
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from tbdlxx")), QStringLiteral("1"));
+    const QString stored = storedPassword(QStringLiteral("admin"));
+    EXPECT_TRUE(PasswordHash::isHash(stored));
+    EXPECT_TRUE(PasswordHash::verify(stored, password));
+    EXPECT_FALSE(PasswordHash::verify(stored, password.toLower()));
+
+    EXPECT_EQ(DeploymentSettings::databasePassword(), gate);
+    EXPECT_EQ(DeploymentSettings::loginDsn(), QStringLiteral("vemo"));
+    EXPECT_EQ(DeploymentSettings::loginUser(), QString());
+    EXPECT_EQ(DeploymentSettings::loginPassword(), QString());
+
+    // The programs' own connection string opens the new database.
+    db::Connection connection;
+    EXPECT_NO_THROW(connection.open(config::personnelConnectionString()));
+
+    const QSettings ini(env.odbcIni(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("vemo/Driver")).toString(), QStringLiteral("SQLite3"));
+    EXPECT_EQ(ini.value(QStringLiteral("vemo/Database")).toString(), env.databasePath());
+
+    for (const QString &path : {env.databasePath(), DeploymentSettings::filePath(), env.odbcIni()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+}
+
+TEST_F(SetupTool, ARandomPasswordIsPrintedOnceAndStoredOnlyAsHash)
+{
+    const SetupRun r = setup({QStringLiteral("--folder"), folder(), QStringLiteral("--user"), QStringLiteral("人事科")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QRegularExpression line(QStringLiteral("操作员: 人事科  初始密码: (\\S+)"));
+    const auto matches = line.globalMatch(r.out);
+    QStringList printed;
+    for (auto it = matches; it.hasNext();)
+        printed << it.next().captured(1);
+    ASSERT_EQ(printed.size(), 1) << r.out.toStdString();
+    const QString stored = storedPassword(QStringLiteral("人事科"));
+    EXPECT_NE(stored, printed.first());
+    EXPECT_TRUE(PasswordHash::verify(stored, printed.first()));
+    // A database password was made up too, and it is no built-in one.
+    EXPECT_GE(DeploymentSettings::databasePassword().size(), 16);
+}
+
+TEST_F(SetupTool, TheDataSourceIsAddedBesideOtherSections)
+{
+    writeFile(env.odbcIni(), "[other]\nDriver=SQLite\nDatabase=/srv/other.db\n\n"
+                             "[vemo]\nDescription=keep me\nDriver=Old\n\n[last]\nDriver=X\n");
+    ASSERT_EQ(setupWith(QStringLiteral("pw"), QStringLiteral("gate")).code, 0);
+    const QSettings ini(env.odbcIni(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("other/Database")).toString(), QStringLiteral("/srv/other.db"));
+    EXPECT_EQ(ini.value(QStringLiteral("last/Driver")).toString(), QStringLiteral("X"));
+    EXPECT_EQ(ini.value(QStringLiteral("vemo/Description")).toString(), QStringLiteral("keep me"));
+    EXPECT_EQ(ini.value(QStringLiteral("vemo/Driver")).toString(), QStringLiteral("SQLite3"));
+    EXPECT_EQ(ini.value(QStringLiteral("vemo/Database")).toString(), env.databasePath());
+    EXPECT_EQ(ini.childGroups().size(), 3);
+    EXPECT_EQ(modeOf(env.odbcIni()), 0600u);
+}
+
+TEST_F(SetupTool, ARunOverAnExistingDatabaseWithoutForceChangesNothing)
+{
+    ASSERT_EQ(setupWith(QStringLiteral("first"), QStringLiteral("gate1")).code, 0);
+    sql(QStringLiteral("insert into tbyggzpj (vcxm, vcssbm) values ('王五', '人事部')"));
+    const QByteArray database = QCryptographicHash::hash(contents(env.databasePath()), QCryptographicHash::Sha256);
+    const QByteArray settings = contents(DeploymentSettings::filePath());
+    const QByteArray ini = contents(env.odbcIni());
+
+    const SetupRun r = setupWith(QStringLiteral("second"), QStringLiteral("gate2"), {QStringLiteral("--demo")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--force"))) << r.err.toStdString();
+    EXPECT_EQ(QCryptographicHash::hash(contents(env.databasePath()), QCryptographicHash::Sha256), database);
+    EXPECT_EQ(contents(DeploymentSettings::filePath()), settings);
+    EXPECT_EQ(contents(env.odbcIni()), ini);
+    EXPECT_TRUE(PasswordHash::verify(storedPassword(QStringLiteral("admin")), QStringLiteral("first")));
+}
+
+TEST_F(SetupTool, ForceKeepsTheDataAndResetsTheGateAndAccount)
+{
+    ASSERT_EQ(setupWith(QStringLiteral("first"), QStringLiteral("gate1")).code, 0);
+    sql(QStringLiteral("insert into tbyggzpj (vcxm, vcssbm, vcgzyj) values ('王五', '人事部', '优秀')"));
+
+    SetupRun r = setupWith(QStringLiteral("second"), QStringLiteral("gate2"), {QStringLiteral("--force")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("select vcxm || vcgzyj from tbyggzpj")), QStringLiteral("王五优秀"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from tbdlxx")), QStringLiteral("1"));
+    const QString stored = storedPassword(QStringLiteral("admin"));
+    EXPECT_TRUE(PasswordHash::verify(stored, QStringLiteral("second")));
+    EXPECT_FALSE(PasswordHash::verify(stored, QStringLiteral("first")));
+    EXPECT_EQ(DeploymentSettings::databasePassword(), QStringLiteral("gate2"));
+    db::Connection connection;
+    EXPECT_NO_THROW(connection.open(config::personnelConnectionString()));
+
+    // Another name is added beside the first account; without a database
+    // password file the one in the settings is kept.
+    r = setup({QStringLiteral("--folder"), folder(), QStringLiteral("--force"), QStringLiteral("--user"),
+               QStringLiteral("李四"), QStringLiteral("--password-file"), secretFile(QStringLiteral("p3"), QStringLiteral("third"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from tbdlxx")), QStringLiteral("2"));
+    EXPECT_TRUE(PasswordHash::verify(storedPassword(QStringLiteral("李四")), QStringLiteral("third")));
+    EXPECT_TRUE(PasswordHash::verify(storedPassword(QStringLiteral("admin")), QStringLiteral("second")));
+    EXPECT_EQ(DeploymentSettings::databasePassword(), QStringLiteral("gate2"));
+}
+
+TEST_F(SetupTool, DemoFillsTwelveEmployeesWithPhotosOnce)
+{
+    ASSERT_EQ(setupWith(QStringLiteral("pw"), QStringLiteral("gate"), {QStringLiteral("--demo")}).code, 0);
+    const struct {
+        const char *what;
+        const char *query;
+        const char *expected;
+    } checks[] = {
+        {"employees", "select count(*) from tbygjbxx", "12"},
+        {"distinct numbers", "select count(distinct cbh) from tbygjbxx", "12"},
+        {"JPEG photos", "select count(*) from tbygjbxx where hex(substr(izp, 1, 3)) = 'FFD8FF'", "12"},
+        {"departments", "select group_concat(d, ',') from (select distinct vcszbm d from tbygjbxx order by d)",
+         "人事部,市场部,销售部"},
+        {"attendance", "select count(*) from tbygkqxx where vcjbgzbs in ('一倍', '二倍', '三倍')", "12"},
+        {"attendance dates ISO", "select count(*) from tbygkqxx where dcqsj glob '[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*'", "12"},
+        {"multi-line evaluations", "select count(*) from tbyggzpj where instr(vcgzyj, char(10)) > 0", "12"},
+        {"salaries", "select count(*) from tbyggz where typeof(fdx) = 'real' and typeof(fsds) = 'real'", "12"},
+        {"net pay computed",
+         "select count(*) from tbyggz where fsfgz > 0 and abs(fsfgz - ((fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds))) < 0.001",
+         "12"},
+        {"every employee has all records",
+         "select count(*) from tbygjbxx e where exists (select 1 from tbygkqxx k where k.vcxm = e.vcxm) "
+         "and exists (select 1 from tbyggzpj p where p.vcxm = e.vcxm) and exists (select 1 from tbyggz g where g.vcxm = e.vcxm)",
+         "12"},
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sql(QString::fromUtf8(c.query)), QString::fromUtf8(c.expected));
+    }
+    const QImage photo = QImage::fromData(
+        QByteArray::fromHex(sql(QStringLiteral("select hex(izp) from tbygjbxx limit 1")).toLatin1()));
+    EXPECT_FALSE(photo.isNull());
+
+    // A second run never doubles the sample.
+    ASSERT_EQ(setupWith(QStringLiteral("pw"), QStringLiteral("gate"), {QStringLiteral("--force"), QStringLiteral("--demo")}).code, 0);
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from tbygjbxx")), QStringLiteral("12"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from tbyggz")), QStringLiteral("12"));
+}
+
+TEST_F(SetupTool, TheLoginControlIsRegisteredWhenItIsThere)
+{
+    const QString built = testsupport::TestEnvironment::buildProgramFolder();
+    for (const char *name : {"regsvr", "libvemoTlct.so"}) {
+        if (!QFile::exists(built + QLatin1Char('/') + QLatin1String(name)))
+            GTEST_SKIP() << name << " is not built";
+        ASSERT_TRUE(QFile::copy(built + QLatin1Char('/') + QLatin1String(name),
+                                folder() + QLatin1Char('/') + QLatin1String(name)));
+    }
+    const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已注册登录控件"))) << r.out.toStdString();
+}
+
+TEST_F(SetupTool, AFailedRegistrationIsReportedAndNotASuccess)
+{
+    const struct {
+        const char *name;
+        bool library, tool;
+        int code;
+        const char *says;
+    } cases[] = {
+        {"nothing to register", false, false, 0, "登录控件未注册"},
+        {"library without the tool", true, false, 0, "登录控件未注册"},
+        {"the tool fails", true, true, 3, "登录控件注册失败 (broken library)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(env.databasePath());
+        QFile::remove(folder() + QStringLiteral("/libvemoTlct.so"));
+        QFile::remove(folder() + QStringLiteral("/regsvr"));
+        if (c.library)
+            writeFile(folder() + QStringLiteral("/libvemoTlct.so"), "not a library");
+        if (c.tool) {
+            writeFile(folder() + QStringLiteral("/regsvr"), "#!/bin/sh\necho broken library >&2\nexit 1\n");
+            QFile::setPermissions(folder() + QStringLiteral("/regsvr"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"));
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        // Everything else was done all the same.
+        EXPECT_TRUE(QFile::exists(env.databasePath()));
+        EXPECT_EQ(DeploymentSettings::databasePassword(), QStringLiteral("gate"));
+    }
+}
+
+TEST_F(SetupTool, BadArgumentsAreRefusedAndNothingIsWritten)
+{
+    const QString aFile = secretFile(QStringLiteral("plain-file"), QStringLiteral("x"));
+    const QString empty = file(QStringLiteral("empty"));
+    writeFile(empty, "\n");
+    const QString missing = file(QStringLiteral("missing"));
+    const struct {
+        const char *name;
+        QStringList arguments;
+        bool withFolder;
+    } cases[] = {
+        {"unknown option", {QStringLiteral("--bogus")}, true},
+        {"stray argument", {QStringLiteral("extra")}, true},
+        {"missing value", {QStringLiteral("--user")}, true},
+        {"empty user name", {QStringLiteral("--user"), QString()}, true},
+        {"blank user name", {QStringLiteral("--user"), QStringLiteral("  ")}, true},
+        {"password file missing", {QStringLiteral("--password-file"), missing}, true},
+        {"password file empty", {QStringLiteral("--password-file"), empty}, true},
+        {"database password file is a folder", {QStringLiteral("--database-password-file"), env.root()}, true},
+        {"folder missing", {QStringLiteral("--folder"), missing}, false},
+        {"folder is a file", {QStringLiteral("--folder"), aFile}, false},
+        {"folder given twice", {QStringLiteral("--folder"), folder(), QStringLiteral("--folder"), env.root()}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments = c.arguments;
+        if (c.withFolder)
+            arguments = QStringList{QStringLiteral("--folder"), folder()} + arguments;
+        const SetupRun r = setup(arguments);
+        EXPECT_NE(r.code, 0);
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+        EXPECT_TRUE(QDir(folder()).isEmpty()) << QDir(folder()).entryList().join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(env.root() + QStringLiteral("/vemo.mdb")));
+        EXPECT_FALSE(QFile::exists(DeploymentSettings::filePath()));
+        EXPECT_EQ(contents(env.odbcIni()), QByteArray());
+    }
+}
