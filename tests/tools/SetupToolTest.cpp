@@ -1,4 +1,6 @@
+#include "Command.h"
 #include "Connection.h"
+#include "Recordset.h"
 #include "DeploymentSettings.h"
 #include "PasswordHash.h"
 #include "TestEnvironment.h"
@@ -160,6 +162,16 @@ TEST_F(SetupTool, CreatesSchemaAccountSettingsAndDataSource)
     const QSettings ini(env.odbcIni(), QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("vemo/Driver")).toString(), QStringLiteral("SQLite3"));
     EXPECT_EQ(ini.value(QStringLiteral("vemo/Database")).toString(), env.databasePath());
+
+    // The login control's data source reaches the same account.
+    db::Connection odbc;
+    ASSERT_NO_THROW(odbc.open(config::loginConnectionString()));
+    db::Command lookup(odbc);
+    lookup.setText(QStringLiteral("select * from tbdlxx where vcyhm = ?"));
+    lookup.addParameter(QStringLiteral("admin"));
+    db::Recordset rs = lookup.executeQuery();
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_TRUE(PasswordHash::verify(rs.value(QStringLiteral("vcmm")).toString(), password));
 
     for (const QString &path : {env.databasePath(), DeploymentSettings::filePath(), env.odbcIni()}) {
         SCOPED_TRACE(path.toStdString());
