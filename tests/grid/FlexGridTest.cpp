@@ -1,0 +1,166 @@
+#include "Command.h"
+#include "Connection.h"
+#include "DeploymentSettings.h"
+#include "FlexGrid.h"
+#include "PersonnelFixture.h"
+#include "Recordset.h"
+#include "RecordsetModel.h"
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class FlexGridTest : public PersonnelFixture {
+protected:
+    void SetUp() override
+    {
+        PersonnelFixture::SetUp();
+        connection.open(config::personnelConnectionString());
+        grid.resize(600, 300);
+    }
+    void addEmployees(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, dcsrq, izp) values (?, ?, ?, ?)"),
+                 {QStringLiteral("E%1").arg(i), QStringLiteral("员工%1").arg(i), QDate(2024, 3, i),
+                  QByteArray(51200 * i, 'x')});
+    }
+    void bind(const QString &table)
+    {
+        rs.open(QStringLiteral("select * from ") + table, connection);
+        grid.setDataSource(&rs);
+    }
+    QPoint cellCentre(int gridRow, int gridCol)
+    {
+        return grid.visualRect(grid.model()->index(gridRow - 1, gridCol)).center();
+    }
+
+    db::Connection connection;
+    db::Recordset rs;
+    forms::FlexGrid grid;
+};
+
+TEST_F(FlexGridTest, ShowsEveryRowAndColumnWithColumnZeroHidden)
+{
+    addEmployees(3);
+    bind(QStringLiteral("tbygjbxx"));
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.Cols(), rs.fieldCount() + 1);
+    EXPECT_EQ(grid.colWidth(0), 0);
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(grid.textMatrix(row, 2), QStringLiteral("员工%1").arg(row));
+    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+}
+
+TEST_F(FlexGridTest, CaptionsAreWrittenByPositionAndSurviveRebinding)
+{
+    bind(QStringLiteral("tbyggz"));
+    EXPECT_EQ(grid.textMatrix(0, 2), QStringLiteral("vcxm"));
+    grid.setTextMatrix(0, 2, QStringLiteral("员工姓名"));
+    grid.setHeaderCaption(13, QStringLiteral("实发工资"));
+    EXPECT_EQ(grid.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("员工姓名"));
+    grid.setDataSource(&rs);
+    EXPECT_EQ(grid.textMatrix(0, 2), QStringLiteral("员工姓名"));
+    EXPECT_EQ(grid.textMatrix(0, 13), QStringLiteral("实发工资"));
+    EXPECT_EQ(grid.textMatrix(0, 1), QStringLiteral("vcssbm"));
+}
+
+TEST_F(FlexGridTest, ValuesRenderPlainly)
+{
+    exec(QStringLiteral("insert into tbyggz (vcxm, fdx, fbt, fjj, fsfgz) values (?, ?, ?, ?, ?)"),
+         {QStringLiteral("张三"), 1500, QStringLiteral("1234.5"), 0.1 + 0.2, QVariant()});
+    addEmployees(1);
+    bind(QStringLiteral("tbyggz"));
+    EXPECT_EQ(grid.textMatrix(1, 3), QStringLiteral("1500"));
+    EXPECT_EQ(grid.textMatrix(1, 4), QStringLiteral("1234.5"));
+    EXPECT_EQ(grid.textMatrix(1, 5), QStringLiteral("0.3"));
+    EXPECT_EQ(grid.textMatrix(1, 13), QString());
+
+    db::Recordset employees;
+    employees.open(QStringLiteral("select * from tbygjbxx"), connection);
+    grid.setDataSource(&employees);
+    EXPECT_EQ(grid.textMatrix(1, 4), QStringLiteral("2024-3-1"));
+    EXPECT_EQ(grid.textMatrix(1, 19), QStringLiteral("<二进制 51200 字节>"));
+    EXPECT_EQ(grid.textMatrix(1, 20), QString());
+    grid.setDataSource(nullptr);
+}
+
+TEST(PlainText, NumbersHaveNoSeparatorsOrTrailingZeros)
+{
+    struct Case { QVariant value; const char *text; };
+    const Case cases[] = {
+        {1500.0, "1500"}, {1234.5, "1234.5"}, {-85.25, "-85.25"}, {0.0, "0"},
+        {1234567.0, "1234567"}, {qlonglong(42), "42"}, {QStringLiteral("人事部"), "人事部"},
+        {QVariant(), ""}, {QDate(2024, 12, 25), "2024-12-25"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(forms::RecordsetModel::plainText(c.value), QString::fromUtf8(c.text)) << c.text;
+    EXPECT_EQ(forms::RecordsetModel::plainText(qlonglong(7), db::FieldType::Binary),
+              QStringLiteral("<二进制 7 字节>"));
+}
+
+TEST_F(FlexGridTest, RowFollowsTheClickedRowAndIsZeroBelowTheLast)
+{
+    addEmployees(3);
+    bind(QStringLiteral("tbygjbxx"));
+    grid.show();
+    EXPECT_EQ(grid.Row(), 0);
+    QSignalSpy clicks(&grid, &forms::FlexGrid::gridClicked);
+    QSignalSpy presses(&grid, &forms::FlexGrid::mouseDown);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(clicks.count(), 1);
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cellCentre(3, 2));
+    EXPECT_EQ(clicks.count(), 1);
+    ASSERT_EQ(presses.count(), 2);
+    EXPECT_EQ(presses.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(20, grid.viewport()->height() - 3));
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST_F(FlexGridTest, RebindingIsOneResetThatShowsTheRequeriedRows)
+{
+    addEmployees(2);
+    bind(QStringLiteral("tbygjbxx"));
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(grid.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('E9', '新人')"));
+    rs.requery();
+    grid.setDataSource(&rs);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.textMatrix(3, 2), QStringLiteral("新人"));
+    EXPECT_TRUE(grid.isColumnHidden(0));
+}
+
+TEST_F(FlexGridTest, UnboundGridForgetsTheRecordset)
+{
+    addEmployees(1);
+    {
+        db::Recordset local;
+        local.open(QStringLiteral("select * from tbygjbxx"), connection);
+        grid.setDataSource(&local);
+        EXPECT_EQ(grid.Rows(), 2);
+        grid.setDataSource(nullptr);
+    }
+    EXPECT_EQ(grid.Rows(), 1);
+    EXPECT_EQ(grid.textMatrix(1, 2), QString());
+    grid.show();
+    grid.repaint();
+}
+
+TEST_F(FlexGridTest, ColumnWidthsAreInTwips)
+{
+    bind(QStringLiteral("tbyggzpj"));
+    grid.setColWidth(3, 3000);
+    EXPECT_EQ(grid.columnWidth(3), 200);
+    EXPECT_EQ(grid.colWidth(3), 3000);
+}
+
+} // namespace
