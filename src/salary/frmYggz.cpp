@@ -1,7 +1,123 @@
 #include "frmYggz.h"
 
-frmYggz::frmYggz(QWidget *parent) : QWidget(parent)
+#include "FlexGrid.h"
+#include "MsgBox.h"
+#include "ShowWindow.h"
+#include "clsYggz.h"
+#include "ui_frmYggz.h"
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+// The pointer over the net-pay label: an arrow with a coin, saying that a
+// click here computes pay.
+QCursor netPayCursor()
 {
-    setWindowTitle(QStringLiteral("员工工资信息"));
-    resize(527, 407);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(1, 1);
+    arrow.lineTo(1, 17);
+    arrow.lineTo(5, 13);
+    arrow.lineTo(8, 20);
+    arrow.lineTo(11, 19);
+    arrow.lineTo(8, 12);
+    arrow.lineTo(13, 12);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(Qt::black);
+    p.drawPath(arrow);
+    p.setPen(QPen(QColor(120, 80, 0), 1.5));
+    p.setBrush(QColor(250, 200, 40));
+    p.drawEllipse(QRectF(14, 14, 16, 16));
+    p.setPen(QPen(QColor(120, 80, 0), 1.8));
+    p.drawLine(QPointF(18, 18), QPointF(22, 22));
+    p.drawLine(QPointF(26, 18), QPointF(22, 22));
+    p.drawLine(QPointF(22, 22), QPointF(22, 27));
+    p.drawLine(QPointF(19, 23), QPointF(25, 23));
+    p.drawLine(QPointF(19, 25.5), QPointF(25, 25.5));
+    p.end();
+    return QCursor(picture, 1, 1);
+}
+
+} // namespace
+
+frmYggz::frmYggz(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frmYggz>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    ui->cboVcssbm->setCurrentIndex(-1);
+    ui->cboVcssbm->setEditText(QString());
+    // These labels fit their captions; Label1 and Label2 keep their sizes.
+    for (QLabel *label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7, ui->Label8,
+                          ui->Label9, ui->Label10, ui->Label11, ui->Label12, ui->Label13})
+        label->adjustSize();
+    ui->Label13->setMouseTracking(true);
+    ui->Label13->installEventFilter(this);
+    ui->txtFsfgz->setMouseTracking(true);
+    ui->txtFsfgz->installEventFilter(this);
+
+    connect(ui->cmdAdd, &QPushButton::clicked, this, [this] { m_controller->AddRecord(); });
+    connect(ui->cmdDelete, &QPushButton::clicked, this, [this] { m_controller->DeleteRecord(); });
+    connect(ui->cmdModify, &QPushButton::clicked, this, [this] { m_controller->ModifyRecord(); });
+    connect(ui->cmdSave, &QPushButton::clicked, this, [this] { m_controller->SaveRecord(); });
+    connect(ui->cmdCancel, &QPushButton::clicked, this, [this] { m_controller->CancelOperating(); });
+    connect(ui->cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, &frmYggz::gridClicked);
+
+    // Load: a new controller serving this window shows the first row.
+    m_controller = std::make_unique<clsYggz>();
+    m_controller->Form(this);
+    m_controller->DisplayContent();
+    ui->txtVcxm->setFocus();
+}
+
+frmYggz::~frmYggz()
+{
+    // Released while the window's controls still exist.
+    m_controller.reset();
+}
+
+void frmYggz::gridClicked()
+{
+    m_controller->rowNumber = ui->MSHF->Row();
+    m_controller->LocateItems();
+}
+
+bool frmYggz::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Label13) {
+        if (event->type() == QEvent::MouseMove && !m_label13CursorSet) {
+            m_label13CursorSet = true;
+            ui->Label13->setCursor(netPayCursor());
+        } else if (event->type() == QEvent::MouseButtonPress &&
+                   static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            m_controller->CalculateSalary();
+            return true;
+        }
+    } else if (watched == ui->txtFsfgz && event->type() == QEvent::MouseMove && !m_hintShowing) {
+        // The box is modal; moves delivered while it is open raise no second one.
+        m_hintShowing = true;
+        forms::MsgBox(QStringLiteral("存盘后,右键点击<实发工资>处计算工资!!"),
+                      {forms::Buttons::OK, forms::Icon::Information}, QStringLiteral("特别提示"));
+        m_hintShowing = false;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmYggz::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        forms::centreOnScreen(this);
+    }
 }

@@ -1,0 +1,365 @@
+#include "FlexGrid.h"
+#include "PersonnelFixture.h"
+#include "clsYggz.h"
+#include "frmYggz.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <sqlite3.h>
+#include <memory>
+
+#ifndef SALARY_PEER
+#define SALARY_PEER ""
+#endif
+
+namespace {
+
+// The controls of the Part's example, in table order.
+const char *const Controls[] = {"cboVcssbm", "txtVcxm", "txtFdx", "txtFbt", "txtFjj", "txtFjb", "txtFzfbt",
+                                "txtFfz", "txtFylj", "txtFylbx", "txtFzfgjj", "txtFsds", "txtFsfgz"};
+const char *const Example[] = {"销售部", "张三", "3000", "200", "500", "100", "300",
+                               "150", "240", "60", "300", "85", "0"};
+
+class SalaryWindowTest : public PersonnelFixture {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        PersonnelFixture::TearDown();
+    }
+    void open()
+    {
+        window = std::make_unique<frmYggz>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    template <class T = QLineEdit> T *get(const char *name) { return window->findChild<T *>(name); }
+    QString text(const char *name)
+    {
+        if (auto *combo = get<QComboBox>(name))
+            return combo->currentText();
+        return get(name)->text();
+    }
+    void type(const char *name, const QString &value)
+    {
+        if (auto *combo = get<QComboBox>(name)) {
+            combo->setEditText(value);
+            return;
+        }
+        get(name)->setText(value);
+    }
+    void typeExample(const QString &name = QStringLiteral("张三"))
+    {
+        for (int i = 0; i < 13; ++i)
+            type(Controls[i], i == 1 ? name : QString::fromUtf8(Example[i]));
+    }
+    void click(const char *button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+    void pressLabel13(Qt::MouseButton button)
+    {
+        QTest::mousePress(get<QLabel>("Label13"), button);
+        QTest::mouseRelease(get<QLabel>("Label13"), button);
+    }
+    forms::FlexGrid *grid() { return get<forms::FlexGrid>("MSHF"); }
+    clsYggz *controller() { return window->controller(); }
+    void insertExample(const QString &name, const QVariant &allowance = 200)
+    {
+        exec(QStringLiteral("insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {QStringLiteral("人事部"), name, 3000, allowance, 500, 100, 300, 150, 240, 60, 300, 85, 1});
+    }
+    QVariantList netPays() { return column(QStringLiteral("select fsfgz from tbyggz order by rowid")); }
+
+    std::unique_ptr<frmYggz> window;
+};
+
+TEST_F(SalaryWindowTest, TypicalRequestAddSaveAndComputeNetPay)
+{
+    insertExample(QStringLiteral("李四"));
+    open();
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("李四"));
+    EXPECT_EQ(text("txtFdx"), QStringLiteral("3000"));
+    EXPECT_EQ(grid()->textMatrix(0, 13), QStringLiteral("实发工资"));
+    EXPECT_EQ(window->focusWidget(), get("txtVcxm"));
+
+    click("cmdAdd");
+    EXPECT_EQ(controller()->flag, -1);
+    for (const char *name : Controls)
+        EXPECT_EQ(text(name), QString()) << name;
+    EXPECT_EQ(get<QComboBox>("cboVcssbm")->count(), 3);
+    EXPECT_FALSE(get<QPushButton>("cmdDelete")->isEnabled());
+    EXPECT_TRUE(get<QPushButton>("cmdModify")->isEnabled());
+
+    typeExample();
+    click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(controller()->flag, 0);
+    EXPECT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("张三"));
+    EXPECT_EQ(text("cboVcssbm"), QStringLiteral("销售部"));
+    EXPECT_FALSE(get<QPushButton>("cmdDelete")->isEnabled());
+
+    pressLabel13(Qt::RightButton);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(netPays(), (QVariantList{3265.0, 3265.0}));
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("李四"));
+    EXPECT_EQ(text("txtFsfgz"), QStringLiteral("3265"));
+    EXPECT_EQ(grid()->textMatrix(2, 13), QStringLiteral("3265"));
+    EXPECT_EQ(controller()->flag, 0);
+    EXPECT_FALSE(get<QPushButton>("cmdDelete")->isEnabled());
+}
+
+TEST_F(SalaryWindowTest, LeftClickOnTheNetPayLabelDoesNothing)
+{
+    insertExample(QStringLiteral("李四"));
+    open();
+    pressLabel13(Qt::LeftButton);
+    pressLabel13(Qt::MiddleButton);
+    EXPECT_EQ(netPays(), QVariantList{1.0});
+    EXPECT_EQ(text("txtFsfgz"), QStringLiteral("1"));
+}
+
+struct BadAmount {
+    const char *name;
+    const char *control;
+    QString typed;
+};
+
+void PrintTo(const BadAmount &c, std::ostream *os) { *os << c.name; }
+
+class SalaryBadAmounts : public SalaryWindowTest, public ::testing::WithParamInterface<BadAmount> {};
+
+TEST_P(SalaryBadAmounts, SaveFailsWithTheDatabaseDescriptionAndKeepsAddMode)
+{
+    const BadAmount &c = GetParam();
+    open();
+    click("cmdAdd");
+    typeExample();
+    type(c.control, c.typed);
+    click("cmdSave");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    bool ok = false;
+    EXPECT_LT(calls[0].title.toInt(&ok), 0);
+    EXPECT_TRUE(ok) << calls[0].title.toStdString();
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(controller()->flag, -1);
+    EXPECT_EQ(text(c.control), c.typed);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("张三"));
+    EXPECT_TRUE(netPays().isEmpty());
+
+    type(c.control, QStringLiteral("7"));
+    click("cmdSave");
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbyggz")), QVariantList{QStringLiteral("张三")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Salary, SalaryBadAmounts, ::testing::Values(
+    BadAmount{"empty_base_pay", "txtFdx", QString()},
+    BadAmount{"non_numeric_allowance", "txtFbt", QStringLiteral("abc")},
+    BadAmount{"empty_net_pay", "txtFsfgz", QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SalaryWindowTest, CancelAfterAddShowsTheRowAndTheNextSaveStillInserts)
+{
+    insertExample(QStringLiteral("李四"));
+    open();
+    click("cmdAdd");
+    typeExample(QStringLiteral("王五"));
+    click("cmdCancel");
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("李四"));
+    for (const char *b : {"cmdAdd", "cmdDelete", "cmdModify"})
+        EXPECT_TRUE(get<QPushButton>(b)->isEnabled()) << b;
+    EXPECT_EQ(controller()->flag, -1);
+    click("cmdSave");
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbyggz order by rowid")).size(), 1);
+    EXPECT_EQ(calls.size(), 1u) << "the shown name exists already";
+}
+
+TEST_F(SalaryWindowTest, DeleteAsksAndRemovesTheNamedRow)
+{
+    insertExample(QStringLiteral("李四"));
+    insertExample(QStringLiteral("王五"));
+    open();
+    answer = forms::Answer::No;
+    click("cmdDelete");
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbyggz")).size(), 2);
+    answer = forms::Answer::Yes;
+    click("cmdDelete");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].title, QStringLiteral("Delete Record"));
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbyggz")), QVariantList{QStringLiteral("王五")});
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("王五"));
+    EXPECT_EQ(grid()->Rows(), 2);
+}
+
+TEST_F(SalaryWindowTest, GridClickShowsThatRow)
+{
+    insertExample(QStringLiteral("李四"));
+    insertExample(QStringLiteral("王五"), 999);
+    open();
+    const QRect cell = grid()->visualRect(grid()->model()->index(1, 2));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(controller()->rowNumber, 2);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("王五"));
+    EXPECT_EQ(text("txtFbt"), QStringLiteral("999"));
+}
+
+TEST_F(SalaryWindowTest, NullComponentGivesNullNetPayAndTheBoxKeepsItsText)
+{
+    insertExample(QStringLiteral("李四"), QVariant());
+    open();
+    type("txtFsfgz", QStringLiteral("888"));
+    pressLabel13(Qt::RightButton);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(netPays(), QVariantList{QVariant()});
+    EXPECT_TRUE(netPays().first().isNull());
+    EXPECT_EQ(text("txtFsfgz"), QStringLiteral("888"));
+    EXPECT_EQ(grid()->textMatrix(1, 13), QString());
+}
+
+TEST_F(SalaryWindowTest, RecomputeInAddModeKeepsAddMode)
+{
+    insertExample(QStringLiteral("李四"));
+    open();
+    click("cmdAdd");
+    pressLabel13(Qt::RightButton);
+    EXPECT_EQ(controller()->flag, -1);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("李四"));
+    EXPECT_FALSE(get<QPushButton>("cmdDelete")->isEnabled());
+}
+
+TEST_F(SalaryWindowTest, RecomputeOnAnEmptyTableKeepsTheControls)
+{
+    open();
+    type("txtVcxm", QStringLiteral("未存"));
+    pressLabel13(Qt::RightButton);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("未存"));
+    EXPECT_EQ(grid()->Rows(), 1);
+}
+
+TEST_F(SalaryWindowTest, SaveOutsideAddModeOnAnEmptyTableReportsAfterLeavingTheMode)
+{
+    open();
+    controller()->flag = 3;
+    typeExample();
+    click("cmdSave");
+    EXPECT_EQ(controller()->flag, 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, QString::number(db::Err::NoCurrentRow));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_TRUE(netPays().isEmpty());
+}
+
+TEST_F(SalaryWindowTest, UpdateWritesEveryRowOfThatNameWhenNamesRepeat)
+{
+    dropSalaryUniqueKey();
+    insertExample(QStringLiteral("李四"));
+    insertExample(QStringLiteral("李四"));
+    insertExample(QStringLiteral("王五"));
+    open();
+    type("txtVcxm", QStringLiteral("  李四 "));
+    type("txtFdx", QStringLiteral("4000"));
+    click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(column(QStringLiteral("select fdx from tbyggz order by rowid")), (QVariantList{4000.0, 4000.0, 3000.0}));
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("王五"));
+}
+
+TEST_F(SalaryWindowTest, MouseMoveOverNetPayShowsTheHintOnceAtATimeAndTabDoesNot)
+{
+    open();
+    QLineEdit *box = get("txtFsfgz");
+    int nested = 0;
+    forms::setMsgBoxHandler([&](const forms::MsgCall &call) {
+        calls.push_back(call);
+        // A move while the box is open raises no second box.
+        if (nested++ == 0)
+            QTest::mouseMove(box, QPoint(10, 5));
+        return forms::Answer::OK;
+    });
+    get("txtFdx")->setFocus();
+    QTest::keyClick(get("txtFdx"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_TRUE(calls.empty());
+
+    QTest::mouseMove(box, QPoint(5, 5));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("存盘后,右键点击<实发工资>处计算工资!!"));
+    EXPECT_EQ(calls[0].title, QStringLiteral("特别提示"));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Information);
+    QTest::mouseMove(box, QPoint(20, 8));
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(SalaryWindowTest, NetPayLabelGetsItsOwnPointerOnTheFirstMove)
+{
+    open();
+    QLabel *label = get<QLabel>("Label13");
+    EXPECT_FALSE(label->testAttribute(Qt::WA_SetCursor));
+    QTest::mouseMove(label, QPoint(3, 3));
+    EXPECT_EQ(label->cursor().shape(), Qt::BitmapCursor);
+}
+
+TEST_F(SalaryWindowTest, TabOrderAndWindowFrame)
+{
+    open();
+    const char *const order[] = {"txtVcxm", "cboVcssbm", "txtFbt", "txtFjj", "txtFjb", "txtFzfbt", "txtFfz",
+                                 "txtFylj", "txtFylbx", "txtFzfgjj", "txtFsds", "txtFdx", "txtFsfgz", "cmdAdd",
+                                 "cmdDelete", "cmdModify", "cmdSave", "cmdCancel", "cmdExit", "MSHF"};
+    QWidget *w = get<QWidget>("txtVcxm");
+    for (const char *name : order) {
+        ASSERT_EQ(w->objectName(), QString::fromLatin1(name));
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty() || w->parent() == get<QComboBox>("cboVcssbm"));
+    }
+    EXPECT_EQ(window->size(), QSize(527, 407));
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QRect gridBefore = grid()->geometry();
+    window->resize(800, 600);
+    EXPECT_EQ(grid()->geometry(), gridBefore);
+}
+
+TEST_F(SalaryWindowTest, AWindowThatCannotWriteShowsWhy)
+{
+    insertExample(QStringLiteral("李四"));
+    open();
+    sqlite3 *other = nullptr;
+    sqlite3_open(env.databasePath().toUtf8().constData(), &other);
+    sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    type("txtFdx", QStringLiteral("5000"));
+    click("cmdSave");
+    sqlite3_close_v2(other);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, QString::number(db::Err::Fail));
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_EQ(column(QStringLiteral("select fdx from tbyggz")), QVariantList{3000.0});
+}
+
+TEST_F(SalaryWindowTest, ASaveInAnotherProcessShowsOnlyAfterThisWindowRequeries)
+{
+    insertExample(QStringLiteral("李四"));
+    open();
+    ASSERT_EQ(QProcess::execute(QStringLiteral(SALARY_PEER),
+                                {env.programFolder(), env.configFolder(), QStringLiteral("王五")}), 0);
+    EXPECT_EQ(grid()->Rows(), 2);
+    EXPECT_EQ(controller()->rs.recordCount(), 1);
+    type("txtFdx", QStringLiteral("3100"));
+    click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("王五"));
+}
+
+TEST_F(SalaryWindowTest, ExitClosesTheWindow)
+{
+    open();
+    click("cmdExit");
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
