@@ -228,6 +228,16 @@ TEST_F(SetupTool, ARunOverAnExistingDatabaseWithoutForceChangesNothing)
     EXPECT_TRUE(PasswordHash::verify(storedPassword(QStringLiteral("admin")), QStringLiteral("first")));
 }
 
+TEST_F(SetupTool, ForceNeverReplacesAFileThatIsNoPersonnelDatabase)
+{
+    writeFile(env.databasePath(), "operator's own notes, not a database");
+    const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"), {QStringLiteral("--force")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(r.err.trimmed().isEmpty());
+    EXPECT_EQ(contents(env.databasePath()), QByteArray("operator's own notes, not a database"));
+    EXPECT_FALSE(QFile::exists(DeploymentSettings::filePath()));
+}
+
 TEST_F(SetupTool, ForceKeepsTheDataAndResetsTheGateAndAccount)
 {
     ASSERT_EQ(setupWith(QStringLiteral("first"), QStringLiteral("gate1")).code, 0);
