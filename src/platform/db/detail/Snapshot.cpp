@@ -124,17 +124,15 @@ void Snapshot::other(Column &c, QVariant v)
     c.others.emplace_back(m_rows, std::move(v));
 }
 
-void Snapshot::appendNull(int column)
+void Snapshot::appendNullSlow(Column &c)
 {
-    Column &c = m_columns[column];
     push(c, Null);
     if (c.resolved)
         pushEmpty(c);
 }
 
-void Snapshot::appendInteger(int column, qint64 v)
+void Snapshot::appendIntegerSlow(Column &c, qint64 v)
 {
-    Column &c = m_columns[column];
     if (!c.resolved)
         resolve(c, FieldType::Integer);
     switch (c.type) {
@@ -144,9 +142,8 @@ void Snapshot::appendInteger(int column, qint64 v)
     }
 }
 
-void Snapshot::appendReal(int column, double v)
+void Snapshot::appendRealSlow(Column &c, double v)
 {
-    Column &c = m_columns[column];
     if (!c.resolved)
         resolve(c, FieldType::Number);
     if (c.type == FieldType::Number) {
@@ -157,9 +154,8 @@ void Snapshot::appendReal(int column, double v)
     }
 }
 
-void Snapshot::appendText(int column, const char *utf8, qsizetype n)
+void Snapshot::appendTextSlow(Column &c, const char *utf8, qsizetype n)
 {
-    Column &c = m_columns[column];
     if (!c.resolved)
         resolve(c, FieldType::Text);
     switch (c.type) {

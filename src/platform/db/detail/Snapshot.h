@@ -17,6 +17,24 @@ namespace db::detail {
 // Julian days, date-times as seconds from Julian day 0. Long binary columns of
 // a table snapshot keep only the size of each value.
 class Snapshot {
+    // Tag per row and column.
+    enum Tag : uint8_t { Plain = 0, Null = 1, Other = 2 };
+    struct Column {
+        QString name;
+        FieldType type = FieldType::Text;
+        bool resolved = true; // false until an expression column has its type
+        bool sizeOnly = false;
+        std::vector<uint8_t> tags;
+        std::vector<double> reals;       // Number
+        std::vector<qint64> ints;        // Integer, DateTime, Binary sizes
+        std::vector<int32_t> days;       // Date
+        std::vector<char> bytes;         // Text (UTF-8), Binary
+        std::vector<uint64_t> ends;      // Text, Binary: end offset in `bytes`
+        std::vector<std::pair<int, QVariant>> others; // row order
+        std::map<int, QVariant> replaced; // rows written back since the read
+    };
+
+
 public:
     // `type`: none for an expression, whose type is then taken from its
     // first non-Null value (Text when all are Null).
@@ -26,10 +44,48 @@ public:
     static std::optional<FieldType> fromDeclaredType(const QString &declared);
 
     // Filled a row at a time, every column in order, then finish().
-    void appendNull(int column);
-    void appendInteger(int column, qint64 v);
-    void appendReal(int column, double v);
-    void appendText(int column, const char *utf8, qsizetype bytes);
+    // The common cases are inline: the fill loop runs once per value.
+    void appendNull(int column)
+    {
+        Column &c = m_columns[size_t(column)];
+        if (c.resolved && c.type == FieldType::Number) {
+            c.tags.push_back(Null);
+            c.reals.push_back(0);
+        } else {
+            appendNullSlow(c);
+        }
+    }
+    void appendInteger(int column, qint64 v)
+    {
+        Column &c = m_columns[size_t(column)];
+        if (c.resolved && c.type == FieldType::Integer) {
+            c.tags.push_back(Plain);
+            c.ints.push_back(v);
+        } else {
+            appendIntegerSlow(c, v);
+        }
+    }
+    void appendReal(int column, double v)
+    {
+        Column &c = m_columns[size_t(column)];
+        if (c.resolved && c.type == FieldType::Number) {
+            c.tags.push_back(Plain);
+            c.reals.push_back(v);
+        } else {
+            appendRealSlow(c, v);
+        }
+    }
+    void appendText(int column, const char *utf8, qsizetype bytes)
+    {
+        Column &c = m_columns[size_t(column)];
+        if (c.resolved && c.type == FieldType::Text) {
+            c.tags.push_back(Plain);
+            c.bytes.insert(c.bytes.end(), utf8, utf8 + bytes);
+            c.ends.push_back(c.bytes.size());
+        } else {
+            appendTextSlow(c, utf8, bytes);
+        }
+    }
     void appendBlob(int column, const void *data, qsizetype bytes);
     void appendSize(int column, qint64 bytes); // size-only columns
     void appendRowid(qint64 rowid) { m_rowids.push_back(rowid); }
@@ -64,22 +120,10 @@ public:
     size_t memoryBytes() const;
 
 private:
-    enum Tag : uint8_t { Plain = 0, Null = 1, Other = 2 };
-    struct Column {
-        QString name;
-        FieldType type = FieldType::Text;
-        bool resolved = true; // false until an expression column has its type
-        bool sizeOnly = false;
-        std::vector<uint8_t> tags;
-        std::vector<double> reals;       // Number
-        std::vector<qint64> ints;        // Integer, DateTime, Binary sizes
-        std::vector<int32_t> days;       // Date
-        std::vector<char> bytes;         // Text (UTF-8), Binary
-        std::vector<uint64_t> ends;      // Text, Binary: end offset in `bytes`
-        std::vector<std::pair<int, QVariant>> others; // row order
-        std::map<int, QVariant> replaced; // rows written back since the read
-    };
-
+    void appendNullSlow(Column &c);
+    void appendIntegerSlow(Column &c, qint64 v);
+    void appendRealSlow(Column &c, double v);
+    void appendTextSlow(Column &c, const char *utf8, qsizetype bytes);
     void push(Column &c, Tag tag);
     void pushEmpty(Column &c); // placeholder in the typed array
     void resolve(Column &c, FieldType type);

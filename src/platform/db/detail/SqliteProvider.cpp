@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <vector>
 
 namespace db::detail {
 
@@ -108,12 +109,15 @@ void SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColu
 {
     sqlite3_stmt *h = st.handle();
     const int columns = snapshot.columnCount();
+    std::vector<char> lazy(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        lazy[size_t(c)] = snapshot.sizeOnly(c);
     while (st.step()) {
         if (withRowid)
             snapshot.appendRowid(sqlite3_column_int64(h, 0));
         for (int c = 0; c < columns; ++c) {
             const int i = c + firstColumn;
-            if (snapshot.sizeOnly(c)) {
+            if (lazy[size_t(c)]) {
                 if (sqlite3_column_type(h, i) == SQLITE_NULL)
                     snapshot.appendNull(c);
                 else
