@@ -14,7 +14,7 @@ namespace setup {
 namespace {
 
 struct Employee {
-    const char *cbh, *name, *sex, *birth, *department, *nativePlace, *education, *speciality,
+    const char *cbh, *name, *sex, *birth, *department, *nativePlace, *education, *major,
         *title, *formerStatus, *formerPost, *formerEmployer;
     bool partyMember;
     double basePay;
@@ -125,7 +125,7 @@ void insertEmployee(db::Connection &connection, const Employee &e, int index)
                           "vcygzdw, izp, vcbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                           "?, ?, ?, ?, ?, ?)"),
            {text(e.cbh), text(e.name), text(e.sex), birth, text(e.department),
-            text(e.nativePlace), text(e.education), text(e.speciality), started, joined, paid,
+            text(e.nativePlace), text(e.education), text(e.major), started, joined, paid,
             transferred, text(e.title), party, QStringLiteral("DA-%1").arg(text(e.cbh)),
             text(e.formerStatus), text(e.formerPost), text(e.formerEmployer),
             PortraitPainter::jpeg(index, female), remarks});
