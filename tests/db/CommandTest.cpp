@@ -19,6 +19,8 @@ struct ParameterCase {
     QVariant bound;
     QVariant read; // as the recordset hands it out
 };
+void PrintTo(const ParameterCase &c, std::ostream *os) { *os << c.name; }
+
 
 } // namespace
 
@@ -88,6 +90,8 @@ struct ErrorCase {
     int32_t number;
     QString description; // contained in the description
 };
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
+
 
 } // namespace
 

@@ -38,8 +38,3 @@ template <typename F> db::DbError thrown(F &&f)
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
 
-// Case tables print by their name.
-template <typename Case, typename = decltype(Case::name)> void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
-}

@@ -30,6 +30,8 @@ struct MoveCase {
     bool bof, eof;
     int position; // absolutePosition after the moves
 };
+void PrintTo(const MoveCase &c, std::ostream *os) { *os << c.name; }
+
 
 } // namespace
 
