@@ -1,6 +1,5 @@
 #include "SqliteError.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace db::detail {
