@@ -20,7 +20,8 @@ for f in build/bin/*; do
 done
 
 if [ ! -f "$PERLONA_HOME/vemo.mdb" ]; then
-  "$PERLONA_HOME/perlona-setup" --folder "$PERLONA_HOME" --demo
+  # No prompt: the tool makes an initial password and prints it once.
+  "$PERLONA_HOME/perlona-setup" --folder "$PERLONA_HOME" --demo </dev/null
 else
   # The folder may have moved; the control's registration follows the library.
   "$PERLONA_HOME/regsvr" "$PERLONA_HOME/libvemoTlct.so" >/dev/null
