@@ -5,6 +5,7 @@
 #include "ProcessStart.h"
 #include "ProgramEnd.h"
 #include "ProgramValues.h"
+#include "ModalCatcher.h"
 
 #ifdef PERLONA_HAVE_DB
 #include "Command.h"
@@ -28,7 +29,7 @@ namespace {
 
 } // namespace
 
-ShellFixture::ShellFixture()
+ShellFixture::ShellFixture() : libraryBoxes(std::make_unique<ModalCatcher>())
 {
     CurrentOperator.clear();
     forms::setMsgBoxHandler([this](const forms::MsgCall &call) {
@@ -54,6 +55,14 @@ ShellFixture::~ShellFixture()
     forms::setProcessStarter({});
     forms::setMsgBoxHandler({});
     CurrentOperator.clear();
+}
+
+QStringList ShellFixture::libraryMessages() const
+{
+    QStringList shown;
+    for (const ModalCatcher::Shown &box : libraryBoxes->shown())
+        shown << box.text + QStringLiteral(" / ") + box.title;
+    return shown;
 }
 
 bool ShellFixture::controlLibraryBuilt()

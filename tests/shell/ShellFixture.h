@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+class ModalCatcher;
+
 // A private program folder and settings for the shell's windows, with every
 // message box, started process and requested program end recorded instead of
 // shown, started or carried out. Closes every window when the test ends.
@@ -29,7 +33,12 @@ protected:
     // with the account `name` / `password`.
     void registerControlWithAccount(const QString &name, const QString &password);
 
+    // Message boxes that the control library showed with its own copy of the
+    // message function, "text / title".
+    QStringList libraryMessages() const;
+
     testsupport::TestEnvironment env;
+    std::unique_ptr<ModalCatcher> libraryBoxes;
     QList<forms::MsgCall> messages;
     QList<Started> started;
     QList<int> endRequests;

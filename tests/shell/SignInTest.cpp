@@ -23,6 +23,7 @@ protected:
         signIn = forms::showWindow<frmTlct>();
         control = signIn->control();
         ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(libraryMessages().isEmpty()) << libraryMessages().join(QLatin1Char('\n')).toStdString();
     }
 
     template <class T>
