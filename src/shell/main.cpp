@@ -2,6 +2,7 @@
 #include "modStart.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     // The program ends only when the operator cancels the sign-in or closes the main window.
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installChineseFonts();
+    // Every window without an icon of its own, the record windows among them, shows the program's.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
     if (const int failed = modStart::startUp())
         return failed;
     return app.exec();
