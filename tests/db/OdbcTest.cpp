@@ -1,6 +1,7 @@
 #include "DbTestFixture.h"
 
 #include "PersonnelFixture.h"
+#include "PersonnelSchema.h"
 #include "detail/ConnectionString.h"
 #include <QFile>
 
@@ -98,4 +99,30 @@ TEST_F(OdbcTest, AMissingDataSourceFailsCleanlyWithoutThePassword)
         EXPECT_EQ(bad.number(), Err::Fail) << name.toStdString();
         EXPECT_EQ(bad.description(), QStringLiteral("数据源名称无效")) << name.toStdString();
     }
+}
+
+TEST_F(OdbcTest, AUserOrPasswordNeverNamesAnotherDatabase)
+{
+    // A second database with an account of its own: reaching it would be a fault.
+    const QString other = env.root() + "/other.db";
+    {
+        db::Connection o;
+        db::createPersonnelDatabase(other, "pw");
+        o.open(testsupport::PersonnelFixture::connectionString(other, "pw"));
+        exec(o, "insert into tbdlxx (vcyhm, vcmm) values (?, ?)", {QStringLiteral("管理员"), QStringLiteral("other")});
+    }
+    const QString redirect = "x;Database=" + other + ";";
+    const struct { const char *name; QString uid, pwd; } cases[] = {
+        {"password", "u", redirect},
+        {"braced password", "u", "{" + redirect + "}"},
+        {"user", redirect, "p"},
+        {"new file", "u", "x;Database=" + env.root() + "/made.db;"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        db::Connection c;
+        c.open(db::ConnectionString().add("dsn", "vemo").add("uid", k.uid).add("pwd", k.pwd).toString());
+        EXPECT_EQ(lookup(c, QStringLiteral("管理员")).toStdString(), "h1");
+    }
+    EXPECT_FALSE(QFile::exists(env.root() + "/made.db")) << "the driver was told another file";
 }

@@ -16,14 +16,6 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC wide characters are UTF-16");
 
-// An attribute value in braces, '}' doubled, so no value can add an attribute.
-QString braced(const QString &value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
-}
-
 std::optional<FieldType> typeOf(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
@@ -98,23 +90,28 @@ private:
 OdbcProvider::OdbcProvider(const ConnectionString &cs)
 {
     const QString name = cs.value(QStringLiteral("dsn"));
-    // Drivers read DSN without braces, so a name that could end the attribute
-    // is refused; ODBC forbids these characters in data source names anyway.
+    // ODBC forbids these characters in data source names; a name holding one
+    // is refused before it reaches the driver manager.
     static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
     if (name.isEmpty() || name.trimmed() != name
         || std::any_of(name.begin(), name.end(), [](QChar ch) { return forbidden.contains(ch) || ch.unicode() < 32; }))
         throw DbError(Err::Fail, QStringLiteral("数据源名称无效"));
     const QString password = cs.value(QStringLiteral("pwd"));
-    const QString text = QStringLiteral("DSN=%1;UID=%2;PWD=%3")
-                             .arg(name, braced(cs.value(QStringLiteral("uid"))), braced(password));
     m_env = std::make_unique<OdbcHandle>(SQL_HANDLE_ENV, SQLHANDLE(nullptr));
     SQLSetEnvAttr(m_env->get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     auto dbc = std::make_unique<OdbcHandle>(SQL_HANDLE_DBC, m_env->get());
-    std::u16string wide = text.toStdU16String();
-    const SQLRETURN rc = SQLDriverConnectW(dbc->get(), nullptr, reinterpret_cast<SQLWCHAR *>(wide.data()),
-                                           SQLSMALLINT(wide.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    std::fill(wide.begin(), wide.end(), u'\0');
-    dbc->check(rc, QStringLiteral("无法连接数据源“%1”").arg(cs.value(QStringLiteral("dsn"))), password);
+    // Name, user and password go as separate arguments: the SQLite driver
+    // reads a connection string without honouring braces, so a password with
+    // ';' in it could otherwise name another database file.
+    std::u16string wideName = name.toStdU16String();
+    std::u16string wideUser = cs.value(QStringLiteral("uid")).toStdU16String();
+    std::u16string widePassword = password.toStdU16String();
+    const SQLRETURN rc = SQLConnectW(dbc->get(), reinterpret_cast<SQLWCHAR *>(wideName.data()),
+                                     SQLSMALLINT(wideName.size()), reinterpret_cast<SQLWCHAR *>(wideUser.data()),
+                                     SQLSMALLINT(wideUser.size()), reinterpret_cast<SQLWCHAR *>(widePassword.data()),
+                                     SQLSMALLINT(widePassword.size()));
+    std::fill(widePassword.begin(), widePassword.end(), u'\0');
+    dbc->check(rc, QStringLiteral("无法连接数据源“%1”").arg(name), password);
     dbc->setConnected();
     m_dbc = std::move(dbc);
 }
