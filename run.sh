@@ -11,12 +11,22 @@ perlona_build build
 
 mkdir -p "$PERLONA_HOME"
 chmod 700 "$PERLONA_HOME"
-# The operator's data is never part of an update.
+# Only what changed is replaced, and by a rename: a running Perlona or dog
+# (which outlives Perlona) keeps the file it has open, and a second run
+# does not fail on a busy executable. The operator's data is never part of
+# an update.
 for f in build/bin/*; do
-  case "$(basename "$f")" in
-    vemo.mdb|vemo.mdb-wal|vemo.mdb-shm) continue ;;
+  name=$(basename "$f")
+  case "$name" in
+    vemo.mdb|vemo.mdb-wal|vemo.mdb-shm|vemo.mdb-journal) continue ;;
   esac
-  cp -a "$f" "$PERLONA_HOME/"
+  if [ -d "$f" ]; then
+    cp -a "$f" "$PERLONA_HOME/"
+    continue
+  fi
+  cmp -s "$f" "$PERLONA_HOME/$name" && continue
+  cp -p "$f" "$PERLONA_HOME/.$name.new"
+  mv -f "$PERLONA_HOME/.$name.new" "$PERLONA_HOME/$name"
 done
 
 if [ ! -f "$PERLONA_HOME/vemo.mdb" ]; then
