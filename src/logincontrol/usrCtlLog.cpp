@@ -187,8 +187,14 @@ void usrCtlLog::Definity()
     QString storedName;
     try {
         m_command = std::make_unique<db::Command>(m_connection);
-        m_command->setText(QStringLiteral("select * from tbdlxx where vcyhm=?"));
-        m_command->addParameter(trimBlanks(typedName));
+        // The name is looked up regardless of letter case, so an account typed in
+        // another case is found and then refused by the exact comparison below;
+        // an exact match comes first when two accounts differ only in case.
+        m_command->setText(QStringLiteral(
+            "select * from tbdlxx where vcyhm=? collate nocase order by vcyhm=? desc"));
+        const QString lookedUp = trimBlanks(typedName);
+        m_command->addParameter(lookedUp);
+        m_command->addParameter(lookedUp);
         m_rs = m_command->executeQuery();
         const QVariant name = m_rs.value(QStringLiteral("vcyhm"));
         if (name.isNull())

@@ -50,6 +50,7 @@ protected:
         addAccount(OddName, hashOf(QStringLiteral("x")));
         addAccount(LongName, hashOf(LongPassword));
         addAccount(QStringLiteral("legacy"), QStringLiteral("plain"));
+        addAccount(QStringLiteral("LEGACY"), QStringLiteral("upper")); // differs only in case
         addAccount(QStringLiteral("nullpw"), QVariant());
     }
 
@@ -100,6 +101,9 @@ TEST_F(UsrCtlLogTest, VerificationAsTheOperatorSeesIt)
         {"hash, Enter", "admin", "secret", How::Enter, {}, false},
         {"trailing blank", "admin ", "secret", How::Click, Refused, true},
         {"leading blank", " admin", "secret", How::Enter, Refused, true},
+        {"other letter case", "Admin", "secret", How::Click, Refused, true},
+        {"other letter case than both twins", "Legacy", "plain", How::Enter, Refused, true},
+        {"exact name beside its case twin", "LEGACY", "upper", How::Click, {}, false},
         {"unknown name", "nobody", "secret", How::Click, Refused, false},
         {"empty name", "", "", How::Click, Refused, false},
         {"SQL in the name", "' or '1'='1", "' or '1'='1", How::Click, Refused, false},
