@@ -135,15 +135,22 @@ TEST_F(ComponentHostTest, CreationFailsCleanlyWithTheRegisterCommand)
         QString library;  // empty: nothing registered
         QString classId;
         QString reason;   // part of the message
+        QString command;  // the command the message names; empty: only that it names regsvr
     };
     const QString ourClass = QStringLiteral("{1E4EA0F4-C6C3-4AB5-AC1C-D4193C8328A9}");
+    const QString builtRegsvr = testsupport::TestEnvironment::buildProgramFolder() + "/regsvr";
+    const QString blankFolder = env.root() + "/人事 档案/libvemoTlct.so";
     const Case cases[] = {
-        {"not registered", {}, {}, QStringLiteral("尚未注册")},
-        {"library gone", env.root() + "/gone/libvemoTlct.so", ourClass, QStringLiteral("找不到控件库")},
-        {"not loadable", garbage.fileName(), ourClass, QStringLiteral("无法载入")},
-        {"no entry points", qtCore, ourClass, QStringLiteral("缺少入口")},
-        {"unknown class", builtLibrary(), QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
-         QStringLiteral("没有类")},
+        {"not registered", {}, {}, QStringLiteral("尚未注册"), {}},
+        {"library gone", env.root() + "/gone/libvemoTlct.so", ourClass, QStringLiteral("找不到控件库"),
+         "regsvr " + env.root() + "/gone/libvemoTlct.so"},
+        {"library gone from a folder with a blank", blankFolder, ourClass, QStringLiteral("找不到控件库"),
+         "regsvr '" + blankFolder + "'"},
+        {"not loadable", garbage.fileName(), ourClass, QStringLiteral("无法载入"), {}},
+        {"no entry points", qtCore, ourClass, QStringLiteral("缺少入口"), {}},
+        {"unknown class, regsvr beside the library", builtLibrary(),
+         QStringLiteral("{00000000-0000-0000-0000-000000000000}"), QStringLiteral("没有类"),
+         QFileInfo(builtRegsvr).absoluteFilePath() + " " + builtLibrary()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +160,9 @@ TEST_F(ComponentHostTest, CreationFailsCleanlyWithTheRegisterCommand)
         }
         const QString message = creationError(&host);
         EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("regsvr /"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("regsvr"))) << message.toStdString();
+        if (!c.command.isEmpty())
+            EXPECT_TRUE(message.endsWith("\n" + c.command)) << message.toStdString();
         EXPECT_TRUE(host.findChildren<QWidget *>().isEmpty());
     }
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -50,6 +51,29 @@ ComLibrary &loadedLibrary(const QString &progId, const QString &path)
     return *cache.emplace(path, std::move(library)).first->second;
 }
 
+// The regsvr tool ships beside the library in the program folder, which is
+// rarely on the search path: name it by its path so the command can be run as shown.
+QString regsvrFor(const QString &library)
+{
+    for (const QString &folder : {QFileInfo(library).absolutePath(), QCoreApplication::applicationDirPath()}) {
+        const QFileInfo tool(folder + QStringLiteral("/regsvr"));
+        if (tool.isFile() && tool.isExecutable())
+            return tool.absoluteFilePath();
+    }
+    return QStringLiteral("regsvr");
+}
+
+// Quoted for a shell when the path holds a blank or a shell character.
+QString shellWord(const QString &text)
+{
+    static const QString special = QStringLiteral(" \t\n'\"\\$`;&|<>()*?[]{}~#!");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); }))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
 
 QString registerCommand(const QString &progId)
@@ -58,7 +82,7 @@ QString registerCommand(const QString &progId)
     if (const auto registered = Registry::lookup(progId);
         registered && (QFileInfo(registered->libraryPath).isFile() || !QFileInfo(path).isFile()))
         path = registered->libraryPath;
-    return QStringLiteral("regsvr ") + path;
+    return shellWord(regsvrFor(path)) + QLatin1Char(' ') + shellWord(path);
 }
 
 QWidget *createControl(const QString &progId, QWidget *parent)

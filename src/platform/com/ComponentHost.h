@@ -34,8 +34,10 @@ QWidget *createControl(const QString &progId, QWidget *parent);
 void freeUnusedLibraries();
 
 // The command line that registers the library of progId, for messages:
-// "regsvr <library>", the library being the registered one, or else
-// lib<first part of progId>.so in the program's folder.
+// "<regsvr> <library>", the library being the registered one, or else
+// lib<first part of progId>.so in the program's folder; regsvr named by its
+// path when it lies beside the library or in the program's folder; a path with
+// blanks or shell characters quoted.
 QString registerCommand(const QString &progId);
 
 } // namespace com
