@@ -94,6 +94,10 @@ TEST_F(MainWindowTest, TreeHasTheCollapsedRootAndTheSixChildrenInOrder)
         pictures.insert(root->child(i)->icon(0).cacheKey());
     }
     EXPECT_EQ(pictures.size(), 7); // pictures 1 to 7, each node its own
+    const QFont nodeFont = tree->font();
+    EXPECT_EQ(nodeFont.family(), QStringLiteral("黑体"));
+    EXPECT_DOUBLE_EQ(nodeFont.pointSizeF(), 27.75);
+    EXPECT_TRUE(nodeFont.bold() && nodeFont.italic());
     EXPECT_FALSE(main->windowIcon().isNull());
 }
 

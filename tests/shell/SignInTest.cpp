@@ -68,12 +68,17 @@ TEST_F(SignInTest, TheFirstClickVerifiesAndTheSecondAdmits)
     EXPECT_TRUE(CurrentOperator.isEmpty());
     EXPECT_TRUE(forms::isWindowOpen<frmTlct>());
 
+    // A password changed after the verification does not undo it; a verification
+    // run after the window closed would now say "密码错误!".
+    child<QLineEdit>("txtPwd")->setText(QStringLiteral("wrong"));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(CurrentOperator, QStringLiteral("王小明"));
     EXPECT_FALSE(forms::isWindowOpen<frmTlct>());
     ASSERT_TRUE(forms::isWindowOpen<frmMain>());
     EXPECT_EQ(forms::openWindow<frmMain>()->panelText(2), QStringLiteral("当前操作员:王小明"));
     EXPECT_TRUE(messages.isEmpty());
+    // The control's own boxes: nothing from a verification after the window closed.
+    EXPECT_TRUE(libraryMessages().isEmpty()) << libraryMessages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(endRequests.isEmpty());
 }
 
