@@ -182,9 +182,11 @@ void BM_Snapshot(benchmark::State &state, const QString &table)
                   .add(QStringLiteral("data source"), path)
                   .toString());
     double snapshotSeconds = 0, floorSeconds = 0, qtSeconds = 0;
-    size_t snapshotBytes = 0, qtBytes = 0;
+    size_t snapshotBytes = 0, snapshotRss = 0, qtBytes = 0;
     for (auto _ : state) {
         floorSeconds += engineFloor(path, table);
+        malloc_trim(0);
+        const size_t before = residentBytes();
         QElapsedTimer t;
         t.start();
         db::Recordset rs;
@@ -193,6 +195,9 @@ void BM_Snapshot(benchmark::State &state, const QString &table)
         snapshotSeconds += s;
         state.SetIterationTime(s);
         snapshotBytes = rs.snapshot()->memoryBytes();
+        // Measured the way QSqlQueryModel's memory is, as a check on the count above.
+        const size_t after = residentBytes();
+        snapshotRss = std::max(snapshotRss, after > before ? after - before : 0);
         if (rs.recordCount() != rows)
             state.SkipWithError("wrong row count");
         size_t b = 0;
@@ -202,6 +207,7 @@ void BM_Snapshot(benchmark::State &state, const QString &table)
     state.counters["x_floor"] = snapshotSeconds / floorSeconds;
     state.counters["x_qt_time"] = snapshotSeconds / qtSeconds;
     state.counters["B_per_row"] = double(snapshotBytes) / rows;
+    state.counters["rss_B_per_row"] = double(snapshotRss) / rows;
     state.counters["qt_B_per_row"] = double(qtBytes) / rows;
     state.counters["x_qt_mem"] = qtBytes ? double(snapshotBytes) / double(qtBytes) : 0;
     state.counters["floor_s"] = floorSeconds / double(state.iterations());
