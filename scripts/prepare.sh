@@ -22,10 +22,11 @@ perlona_install_packages() {
   local missing
   mapfile -t missing < <(perlona_missing_packages)
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
+  # sudo clears the environment, so the frontend is set on the far side of it.
+  local as_root=(env DEBIAN_FRONTEND=noninteractive)
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
-      sudo=(sudo)
+      as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
     else
       echo "Perlona needs these Debian packages: ${missing[*]}" >&2
       echo "Run this script as root, or install sudo, or install them yourself with apt-get." >&2
@@ -33,10 +34,9 @@ perlona_install_packages() {
     fi
   fi
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get install -y -q "${missing[@]}" >/dev/null 2>&1 || {
-    "${sudo[@]}" apt-get update -q >/dev/null
-    "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  "${as_root[@]}" apt-get install -y -q "${missing[@]}" >/dev/null 2>&1 || {
+    "${as_root[@]}" apt-get update -q >/dev/null
+    "${as_root[@]}" apt-get install -y -q "${missing[@]}"
   }
 }
 
