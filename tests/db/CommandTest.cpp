@@ -219,3 +219,28 @@ TEST(LooseDatabaseTest, DuplicatesAndWronglyTypedValuesComeBackAsStored)
     for (int col = 0; col < rs.fieldCount(); ++col)
         EXPECT_TRUE(rs.field(col).value().isNull());
 }
+
+// Another program holding the write lock: the save fails, saying why, and
+// succeeds once the lock is gone.
+TEST_F(DbTest, AWriteBlockedByAnotherProgramSaysTheDatabaseIsLocked)
+{
+    db::Connection c;
+    c.open(connectionString + ";busy timeout=100");
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(env.databasePath().toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto save = [&] {
+        return thrown([&] {
+            exec(c, "insert into tbyggz (vcxm, fdx) values (?, ?)", {QStringLiteral("甲"), QStringLiteral("1")});
+        });
+    };
+    const db::DbError e = save();
+    EXPECT_EQ(e.number(), Err::Fail);
+    EXPECT_TRUE(e.description().contains(QStringLiteral("锁定"))) << e.description().toStdString();
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(save().number(), 0);
+    Recordset rs;
+    rs.open("select * from tbyggz", c);
+    EXPECT_EQ(rs.recordCount(), 1);
+}
