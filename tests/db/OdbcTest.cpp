@@ -126,3 +126,19 @@ TEST_F(OdbcTest, AUserOrPasswordNeverNamesAnotherDatabase)
     }
     EXPECT_FALSE(QFile::exists(env.root() + "/made.db")) << "the driver was told another file";
 }
+
+TEST_F(OdbcTest, AQueryThatReturnsNoRowsetRunsAndGivesAnEmptyRecordset)
+{
+    db::Connection c;
+    c.open(dsn("vemo"));
+    db::Command cmd(c);
+    cmd.setText("update tbdlxx set vcmm=? where vcyhm=?");
+    cmd.addParameter(QStringLiteral("new"));
+    cmd.addParameter(QStringLiteral("管理员"));
+    const db::DbError e = thrown([&] {
+        db::Recordset rs = cmd.executeQuery();
+        EXPECT_EQ(rs.recordCount(), 0);
+    });
+    EXPECT_EQ(e.number(), 0) << e.description().toStdString();
+    EXPECT_EQ(lookup(c, QStringLiteral("管理员")).toStdString(), "new");
+}

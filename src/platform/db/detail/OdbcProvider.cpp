@@ -153,6 +153,11 @@ std::unique_ptr<Snapshot> OdbcProvider::query(const QString &sql, const QVector<
     SQLSMALLINT columns = 0;
     stmt->check(SQLNumResultCols(h, &columns), QStringLiteral("读取结果失败"));
     auto snapshot = std::make_unique<Snapshot>();
+    if (columns == 0) {
+        // A statement without a result set has run; fetching would fail after the change was made.
+        snapshot->finish();
+        return snapshot;
+    }
     for (SQLUSMALLINT c = 1; c <= columns; ++c) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
