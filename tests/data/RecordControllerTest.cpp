@@ -3,10 +3,12 @@
 #include "PersonnelFixture.h"
 #include "RecordController.h"
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTextEdit>
 #include <sqlite3.h>
@@ -100,6 +102,32 @@ protected:
             command.addParameter(updateKey);
     }
 };
+
+// The shape of the password change: a save and a grid move, nothing else.
+class ReducedController : public RecordController {
+public:
+    ReducedController() : RecordController(TestController::defaults()) {}
+    using RecordController::LocateItems;
+    using RecordController::SaveRecord;
+
+protected:
+    void prepareSave(db::Command &command, bool, const QString &updateKey) override
+    {
+        command.setText(QStringLiteral("update tbyggz set fdx=? where vcxm=?"));
+        command.addParameter(controlText(QStringLiteral("txtFdx")));
+        command.addParameter(updateKey);
+    }
+};
+
+template <class C> concept OffersAdd = requires(C c) { c.AddRecord(); };
+template <class C> concept OffersDelete = requires(C c) { c.DeleteRecord(); };
+template <class C> concept OffersDisplay = requires(C c) { c.DisplayContent(); };
+template <class C> concept OffersMoves = requires(C c) { c.MoveFirst(); };
+template <class C> concept OffersLocate = requires(C c) { c.LocateItems(); };
+static_assert(OffersAdd<TestController> && OffersDelete<TestController> && OffersLocate<TestController>);
+static_assert(!OffersAdd<ReducedController> && !OffersDelete<ReducedController> &&
+              !OffersDisplay<ReducedController> && !OffersMoves<ReducedController> &&
+              OffersLocate<ReducedController>);
 
 class RecordControllerTest : public PersonnelFixture {
 protected:
@@ -478,6 +506,21 @@ INSTANTIATE_TEST_SUITE_P(Frame, CreationFailures, ::testing::Values(
     CreationCase{"text_without_trailing_blank", QStringLiteral("数据库连接出错!"), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(RecordControllerTest, DeleteWithoutARecordsetShowsTheStockMessage)
+{
+    QFile::remove(env.databasePath());
+    load();
+    calls.clear();
+    form.type("txtVcxm", QStringLiteral("张三"));
+    controller->DeleteRecord();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("Recordset has been deleted fully."));
+    EXPECT_EQ(calls[0].title, QStringLiteral("NULL Data"));
+    EXPECT_EQ(calls[0].buttons, forms::Buttons::OK);
+    EXPECT_EQ(calls[0].icon, forms::Icon::None);
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("张三"));
+}
+
 TEST_F(RecordControllerTest, ReleaseOfANeverOpenedConnectionIsToldUnlessQuiet)
 {
     QFile::remove(env.databasePath());
@@ -492,6 +535,35 @@ TEST_F(RecordControllerTest, ReleaseOfANeverOpenedConnectionIsToldUnlessQuiet)
     calls.clear();
     controller->release(true);
     controller.reset();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RecordControllerTest, AReducedControllerMovesWithoutShowing)
+{
+    addRows({QStringLiteral("张三"), QStringLiteral("李四")});
+    ReducedController reduced;
+    reduced.Form(&form);
+    form.type("txtVcxm", QStringLiteral("不变"));
+    reduced.rowNumber = 2;
+    reduced.LocateItems();
+    EXPECT_EQ(reduced.rs.value(QStringLiteral("vcxm")).toString(), QStringLiteral("李四"));
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("不变"));
+    form.type("txtVcxm", QStringLiteral(" 张三 "));
+    form.type("txtFdx", QStringLiteral("77"));
+    reduced.SaveRecord();
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("张三")}).toDouble(), 77.0);
+    EXPECT_EQ(reduced.flag, 0);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RecordControllerTest, NothingIsShownWhenReleasedAtTheProgramsEnd)
+{
+    QFile::remove(env.databasePath());
+    load();
+    calls.clear();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    controller.reset();
+    RecordController::setReleaseQuietly(false);
     EXPECT_TRUE(calls.empty());
 }
 

@@ -324,7 +324,9 @@ TEST_F(SalaryWindowTest, TabOrderAndWindowFrame)
     EXPECT_EQ(grid()->geometry(), gridBefore);
 }
 
-TEST_F(SalaryWindowTest, AWindowThatCannotWriteShowsWhy)
+class SalaryCannotWrite : public SalaryWindowTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SalaryCannotWrite, TheOperatorSeesWhy)
 {
     insertExample(QStringLiteral("李四"));
     open();
@@ -332,13 +334,21 @@ TEST_F(SalaryWindowTest, AWindowThatCannotWriteShowsWhy)
     sqlite3_open(env.databasePath().toUtf8().constData(), &other);
     sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
     type("txtFdx", QStringLiteral("5000"));
-    click("cmdSave");
+    if (QString::fromLatin1(GetParam()) == "save")
+        click("cmdSave");
+    else
+        pressLabel13(Qt::RightButton);
     sqlite3_close_v2(other);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].title, QString::number(db::Err::Fail));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
     EXPECT_FALSE(calls[0].text.isEmpty());
     EXPECT_EQ(column(QStringLiteral("select fdx from tbyggz")), QVariantList{3000.0});
+    EXPECT_EQ(netPays(), QVariantList{1.0});
+    EXPECT_EQ(text("txtFdx"), QStringLiteral("5000"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Salary, SalaryCannotWrite, ::testing::Values("save", "recompute"));
 
 TEST_F(SalaryWindowTest, ASaveInAnotherProcessShowsOnlyAfterThisWindowRequeries)
 {
