@@ -1,15 +1,22 @@
 // Salary window operations over tbyggz of 10k, 100k and 1M rows, each timed
 // beside the raw sqlite3 C API doing the same statements and the same re-read
 // in the same run. Columns: ours (manual time), raw_ms, ratio = ours / raw.
+// The grid's rebind and scroll are timed beside Qt's own view over a model
+// that only knows its size.
 #include "DeploymentSettings.h"
+#include "Connection.h"
 #include "FlexGrid.h"
 #include "PersonnelSchema.h"
 #include "ProgramFolder.h"
 #include "RecordController.h"
+#include "Recordset.h"
 #include "clsYggz.h"
 #include "frmYggz.h"
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QTableView>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -258,6 +265,70 @@ void BM_CalculateSalary(benchmark::State &state)
     state.counters["raw_update_ms"] = rawUpdate * 1000.0 / state.iterations();
 }
 
+// Qt's own floor for a view over that many rows: a model that only knows its
+// size and draws a fixed text.
+class CountOnlyModel : public QAbstractTableModel {
+public:
+    void resize(int rows, int columns)
+    {
+        beginResetModel();
+        m_rows = rows;
+        m_columns = columns;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole && index.isValid() ? QVariant(QStringLiteral("1234.5")) : QVariant();
+    }
+
+private:
+    int m_rows = 0;
+    int m_columns = 0;
+};
+
+// Rebinding the grid (a model reset) and then scrolling to the last row and
+// back, each painted; beside a plain QTableView over a count-only model.
+void BM_GridRebindAndScroll(benchmark::State &state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Fixtures::instance().use(rows);
+    db::Connection connection;
+    connection.open(config::personnelConnectionString());
+    db::Recordset rs;
+    rs.open(QStringLiteral("select * from tbyggz"), connection);
+    forms::FlexGrid grid;
+    grid.resize(513, 113);
+    grid.show();
+    CountOnlyModel model;
+    QTableView plain;
+    plain.setModel(&model);
+    plain.resize(513, 113);
+    plain.show();
+    QCoreApplication::processEvents();
+    const auto scrollBothWays = [](QAbstractItemView &view) {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        view.verticalScrollBar()->setValue(0);
+    };
+    double ours = 0, raw = 0, oursReset = 0, rawReset = 0;
+    for (auto _ : state) {
+        const double reset = timed([&] { grid.setDataSource(&rs); });
+        const double t = reset + timed([&] { scrollBothWays(grid); });
+        const double plainReset = timed([&] { model.resize(rows, rs.fieldCount() + 1); });
+        raw += plainReset + timed([&] { scrollBothWays(plain); });
+        state.SetIterationTime(t);
+        ours += t;
+        oursReset += reset;
+        rawReset += plainReset;
+    }
+    grid.setDataSource(nullptr);
+    finish(state, ours, raw);
+    state.counters["reset_ms"] = oursReset * 1000.0 / state.iterations();
+    state.counters["plain_reset_ms"] = rawReset * 1000.0 / state.iterations();
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -267,6 +338,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_WindowLoad)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(4);
+BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
 
 } // namespace
 
