@@ -188,15 +188,24 @@ void BM_WindowLoad(benchmark::State &state)
     const int rows = static_cast<int>(state.range(0));
     const QString path = Fixtures::instance().use(rows);
     shownWindow(); // the database password gate is checked once per process
-    double ours = 0, raw = 0;
+    double ours = 0, raw = 0, built = 0;
     size_t bytes = 0;
     for (auto _ : state) {
         const size_t before = heapInUse();
         std::unique_ptr<frmYggz> window;
-        const double t = timed([&] { window = shownWindow(); });
+        double b = 0;
+        const double t = timed([&] {
+            // Built: widgets, controller, rows read, first row shown, grid bound.
+            const auto start = Clock::now();
+            window = std::make_unique<frmYggz>();
+            b = seconds(start);
+            window->show();
+            QCoreApplication::processEvents();
+        });
         bytes = heapInUse() - before;
         state.SetIterationTime(t);
         ours += t;
+        built += b;
         window.reset();
         raw += timed([&] {
             RawDb rawDb(path);
@@ -204,6 +213,9 @@ void BM_WindowLoad(benchmark::State &state)
         });
     }
     finish(state, ours, raw);
+    // The rest of the load is the window's first paint, which the raw side has not.
+    state.counters["built_ms"] = built * 1000.0 / state.iterations();
+    state.counters["paint_ms"] = (ours - built) * 1000.0 / state.iterations();
     state.counters["bytes_per_row"] = double(bytes) / rows;
 }
 
