@@ -17,7 +17,7 @@
 
 namespace {
 
-// The controls of the Part's example, in table order.
+// The controls of the worked net-pay example, in table order.
 const char *const Controls[] = {"cboVcssbm", "txtVcxm", "txtFdx", "txtFbt", "txtFjj", "txtFjb", "txtFzfbt",
                                 "txtFfz", "txtFylj", "txtFylbx", "txtFzfgjj", "txtFsds", "txtFsfgz"};
 const char *const Example[] = {"销售部", "张三", "3000", "200", "500", "100", "300",
