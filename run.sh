@@ -37,4 +37,9 @@ else
   "$PERLONA_HOME/regsvr" "$PERLONA_HOME/libvemoTlct.so" >/dev/null
 fi
 
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Perlona is installed in $PERLONA_HOME, but there is no display to show it on." >&2
+  echo "Run it from a desktop session, or under a virtual display: xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
 exec "$PERLONA_HOME/Perlona"
