@@ -1,15 +1,19 @@
 #include "DeploymentSettings.h"
 
 #include "ProgramFolder.h"
+#include "detail/ConnectionString.h"
 
 namespace config {
 
-QString quoteConnectionValue(const QString &value)
+namespace {
+
+// Quoted as the data layer's parser reads them back.
+QString quoted(const QString &value)
 {
-    QString quoted = value;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return db::ConnectionString::quote(value);
 }
+
+} // namespace
 
 QString personnelDatabasePath()
 {
@@ -25,15 +29,15 @@ QString personnelConnectionString()
 QString personnelConnectionString(const QString &databasePath, const QString &databasePassword)
 {
     return QStringLiteral("provider=SQLite;Database Password=")
-        + quoteConnectionValue(databasePassword) + QStringLiteral(";data source=")
-        + quoteConnectionValue(databasePath);
+        + quoted(databasePassword) + QStringLiteral(";data source=")
+        + quoted(databasePath);
 }
 
 QString loginConnectionString()
 {
-    return QStringLiteral("dsn=") + quoteConnectionValue(DeploymentSettings::loginDsn())
-        + QStringLiteral(";uid=") + quoteConnectionValue(DeploymentSettings::loginUser())
-        + QStringLiteral(";pwd=") + quoteConnectionValue(DeploymentSettings::loginPassword());
+    return QStringLiteral("dsn=") + quoted(DeploymentSettings::loginDsn())
+        + QStringLiteral(";uid=") + quoted(DeploymentSettings::loginUser())
+        + QStringLiteral(";pwd=") + quoted(DeploymentSettings::loginPassword());
 }
 
 } // namespace config

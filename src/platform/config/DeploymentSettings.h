@@ -36,10 +36,6 @@ QString personnelConnectionString();
 // folder of its choice).
 QString personnelConnectionString(const QString &databasePath, const QString &databasePassword);
 
-// A connection-string value in single quotes with each inner quote doubled, so
-// that `;`, `=` or quotes inside it can never end the value or start a key.
-QString quoteConnectionValue(const QString &value);
-
 // The login control's connection string: keys dsn, uid, pwd in that order;
 // values quoted so that no value can add or change a key.
 QString loginConnectionString();
