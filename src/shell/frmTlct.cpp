@@ -16,8 +16,9 @@ namespace {
 
 QString missingMember(const char *member)
 {
-    return QStringLiteral("登录控件 %1 缺少接口成员 %2，请重新编译并注册 libvemoTlct.so（regsvr <libvemoTlct.so 的路径>）。")
-        .arg(QString::fromLatin1(frmTlct::ControlName), QString::fromLatin1(member));
+    const QString name = QString::fromLatin1(frmTlct::ControlName);
+    return QStringLiteral("登录控件 %1 缺少接口成员 %2，请重新编译并注册控件库：\n%3")
+        .arg(name, QString::fromLatin1(member), com::registerCommand(name));
 }
 
 } // namespace
