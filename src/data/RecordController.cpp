@@ -1,30 +1,29 @@
 #include "RecordController.h"
 
+#include "Blanks.h"
+#include "ControlText.h"
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
+#include "MaskEdBox.h"
 #include "MsgBox.h"
 #include "RecordsetModel.h"
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <atomic>
-#include <mutex>
 
 namespace {
 
 std::atomic<bool> g_releaseQuietly{false};
 
 const QString GridName = QStringLiteral("MSHF");
-const QString EmptyDateMask = QStringLiteral("__/__/____");
-
-bool isMaskedDateBox(const QLineEdit *box)
-{
-    return box->inherits("MaskEdBox") || box->property("maskedDate").toBool();
-}
+const QString MaskedDateFormat = QStringLiteral("MM/dd/yyyy");
 
 // A line edit that belongs to a combo box or a spin/date box is part of that
 // control, not a text box of the window.
@@ -34,22 +33,44 @@ bool isInnerEditor(const QLineEdit *box)
     return qobject_cast<QComboBox *>(owner) || qobject_cast<QAbstractSpinBox *>(owner);
 }
 
-db::DbError noSuchControl(const QString &name)
+bool isTextControl(const QWidget *w)
 {
-    return db::DbError(db::Err::ItemNotFound, QStringLiteral("窗口中没有控件 %1").arg(name));
+    return (qobject_cast<const QLineEdit *>(w) && !qobject_cast<const forms::MaskEdBox *>(w)) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QLabel *>(w);
+}
+
+bool fits(const QWidget *w, RecordController::Travel travel)
+{
+    switch (travel) {
+    case RecordController::Travel::Text: return isTextControl(w);
+    case RecordController::Travel::Date: return qobject_cast<const QDateTimeEdit *>(w) != nullptr;
+    case RecordController::Travel::MaskedDate: return qobject_cast<const forms::MaskEdBox *>(w) != nullptr;
+    case RecordController::Travel::Photo: return qobject_cast<const QLabel *>(w) != nullptr;
+    }
+    return false;
+}
+
+const char *kindName(RecordController::Travel travel)
+{
+    switch (travel) {
+    case RecordController::Travel::Text: return "a text box, combo box, text edit or label";
+    case RecordController::Travel::Date: return "a date picker";
+    case RecordController::Travel::MaskedDate: return "a masked date box";
+    case RecordController::Travel::Photo: return "a picture label";
+    }
+    return "";
+}
+
+db::DbError connectionNotOpen()
+{
+    return db::DbError(db::Err::ObjectClosed, QStringLiteral("连接未打开"));
 }
 
 } // namespace
 
 RecordController::RecordController(Setup setup) : m_setup(std::move(setup))
 {
-    static std::once_flag quitHook;
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        std::call_once(quitHook, [app] {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
-                             [] { g_releaseQuietly = true; });
-        });
-    }
     try {
         m_connection = std::make_unique<db::Connection>();
         m_connection->open(config::personnelConnectionString());
@@ -72,6 +93,46 @@ void RecordController::setReleaseQuietly(bool quiet)
     g_releaseQuietly = quiet;
 }
 
+void RecordController::Form(QWidget *vNewValue)
+{
+    if (vNewValue)
+        checkWiring(vNewValue);
+    m_form = vNewValue;
+}
+
+void RecordController::checkWiring(QWidget *form) const
+{
+    const auto find = [form](const QString &name, const char *role) -> QWidget * {
+        if (name.isEmpty())
+            throw WiringError(QStringLiteral("%1: %2 has no control name").arg(form->objectName(), QLatin1String(role)));
+        QWidget *w = form->findChild<QWidget *>(name);
+        if (!w)
+            throw WiringError(QStringLiteral("%1 has no control %2 (%3)").arg(form->objectName(), name, QLatin1String(role)));
+        return w;
+    };
+    for (const Column &c : m_setup.columns) {
+        if (c.control.isEmpty()) {
+            if (c.travel != Travel::Text || c.saved != Saved::Never)
+                throw WiringError(QStringLiteral("column %1 is saved or shown but has no control").arg(c.column));
+            continue;
+        }
+        if (!fits(find(c.control, "column control"), c.travel))
+            throw WiringError(QStringLiteral("%1 of %2 is not %3").arg(c.control, form->objectName(),
+                                                                    QLatin1String(kindName(c.travel))));
+    }
+    if (!m_setup.keyControl.isEmpty() && !isTextControl(find(m_setup.keyControl, "key control")))
+        throw WiringError(QStringLiteral("key control %1 has no text").arg(m_setup.keyControl));
+    if (!m_setup.focusControl.isEmpty())
+        find(m_setup.focusControl, "focus control");
+    QStringList buttons = m_setup.buttons;
+    buttons += m_setup.disabledByAdd;
+    for (const QString &name : buttons)
+        if (!qobject_cast<QAbstractButton *>(find(name, "button")))
+            throw WiringError(QStringLiteral("%1 of %2 is not a button").arg(name, form->objectName()));
+    if (m_setup.grid && !qobject_cast<forms::FlexGrid *>(find(GridName, "grid")))
+        throw WiringError(QStringLiteral("MSHF of %1 is not a grid").arg(form->objectName()));
+}
+
 void RecordController::release(bool quiet)
 {
     if (m_released)
@@ -82,7 +143,7 @@ void RecordController::release(bool quiet)
         g->setDataSource(nullptr);
     try {
         if (!m_connection)
-            throw db::DbError(db::Err::ObjectClosed, QStringLiteral("连接未打开"));
+            throw connectionNotOpen();
         m_connection->close();
     } catch (const db::DbError &e) {
         if (!quiet)
@@ -169,9 +230,7 @@ void RecordController::CancelOperating()
     try {
         rs.cancelUpdate();
         DisplayContent();
-        enableButtons({QStringLiteral("cmdDelete"), QStringLiteral("cmdModify"),
-                       QStringLiteral("cmdAdd")},
-                      true);
+        enableButtons({QStringLiteral("cmdDelete"), QStringLiteral("cmdModify"), QStringLiteral("cmdAdd")}, true);
     } catch (const db::DbError &) {
     }
 }
@@ -190,14 +249,14 @@ void RecordController::DeleteRecord()
                           QStringLiteral("Delete Record")) != forms::Answer::Yes)
             return;
         command.setText(QStringLiteral("delete from %1 where %2=?").arg(m_setup.table, m_setup.keyColumn));
-        command.addParameter(controlText(m_setup.keyControl));
+        command.addParameter(recordKey());
         command.execute();
         rs.requery();
         requeried = true;
         DisplayContent();
     } catch (const db::DbError &e) {
         if (requeried)
-            bindGrid({});
+            bindGrid();
         // A database that cannot be written says why; the stock message would
         // claim the rows are gone.
         if (e.number() == db::Err::Fail)
@@ -210,29 +269,68 @@ void RecordController::DeleteRecord()
 
 void RecordController::SaveRecord()
 {
-    bool requeried = false;
     try {
         db::Command &command = newCommand();
         const bool inserting = flag == -1;
-        QString key;
-        if (!inserting) {
-            key = controlText(m_setup.keyControl);
-            if (m_setup.trimUpdateKey)
-                key = key.trimmed();
-        }
-        prepareSave(command, inserting, key);
+        prepareSave(command, inserting, inserting ? QString() : recordKey());
         command.execute();
-        rs.requery();
-        requeried = true;
-        flag = 0;
-        rs.moveLast();
-        DisplayContent();
+        showSaved();
+    } catch (const InputError &e) {
+        showInputError(e);
     } catch (const db::DbError &e) {
-        // The grid shows the re-read rows even when showing the last one failed.
-        if (requeried)
-            bindGrid({});
         reportSaveFailure(e);
     }
+}
+
+void RecordController::showSaved()
+{
+    rs.requery();
+    flag = 0;
+    try {
+        rs.moveLast();
+        DisplayContent();
+    } catch (const db::DbError &) {
+        bindGrid();
+        throw;
+    }
+}
+
+QString RecordController::recordKey() const
+{
+    const QString key = controlText(m_setup.keyControl);
+    return m_setup.trimKey ? forms::trimBlanks(key) : key;
+}
+
+void RecordController::prepareSave(db::Command &command, bool inserting, const QString &key)
+{
+    QStringList names;
+    QVector<QVariant> values;
+    for (const Column &c : m_setup.columns) {
+        if (c.saved == Saved::Never || (!inserting && c.saved == Saved::OnInsert))
+            continue;
+        names << c.column;
+        values << controlValue(c);
+    }
+    if (inserting) {
+        command.setText(QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(m_setup.table, names.join(QLatin1Char(',')),
+                                 QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    } else {
+        command.setText(QStringLiteral("update %1 set %2=? where %3=?")
+                            .arg(m_setup.table, names.join(QStringLiteral("=?,")), m_setup.keyColumn));
+        values << key;
+    }
+    for (const QVariant &v : values)
+        command.addParameter(v);
+}
+
+void RecordController::reportSaveFailure(const db::DbError &error)
+{
+    if (error.number() == db::Err::ErrorsInCommand)
+        forms::MsgBox(m_setup.duplicateText, {forms::Buttons::OK, forms::Icon::Information},
+                      QStringLiteral("Error message"));
+    else if (error.number() == db::Err::Fail)
+        showError(error);
 }
 
 void RecordController::ClearScreen()
@@ -240,9 +338,10 @@ void RecordController::ClearScreen()
     if (!m_form)
         return;
     for (QLineEdit *box : m_form->findChildren<QLineEdit *>()) {
-        if (isInnerEditor(box))
-            continue;
-        box->setText(isMaskedDateBox(box) ? EmptyDateMask : QString());
+        if (auto *masked = qobject_cast<forms::MaskEdBox *>(box))
+            masked->clear();
+        else if (!isInnerEditor(box))
+            box->setText(QString());
     }
     for (QComboBox *box : m_form->findChildren<QComboBox *>()) {
         if (box->isEditable())
@@ -256,84 +355,121 @@ void RecordController::ClearScreen()
         box->clear();
 }
 
-void RecordController::reportSaveFailure(const db::DbError &error)
+void RecordController::DisplayContent()
 {
-    if (error.number() == db::Err::ErrorsInCommand)
-        forms::MsgBox(m_setup.duplicateText, {forms::Buttons::OK, forms::Icon::Information},
-                      QStringLiteral("Error message"));
-    else if (error.number() == db::Err::Fail)
-        showError(error);
+    showColumns();
+    bindGrid();
+}
+
+void RecordController::showColumns()
+{
+    if (m_setup.displayOrder.isEmpty()) {
+        for (const Column &c : m_setup.columns)
+            showColumn(c);
+    } else {
+        for (int i : m_setup.displayOrder)
+            showColumn(m_setup.columns.at(i));
+    }
+}
+
+void RecordController::showColumn(const Column &column)
+{
+    if (column.control.isEmpty() || column.travel == Travel::Photo)
+        return;
+    QVariant value;
+    try {
+        value = rs.value(column.column);
+    } catch (const db::DbError &) {
+        return; // no current row
+    }
+    if (value.isNull())
+        return;
+    QWidget *w = requireControl(column.control);
+    switch (column.travel) {
+    case Travel::Text:
+        setControlText(column.control,
+                       forms::RecordsetModel::plainText(value, rs.field(column.column).type()));
+        break;
+    case Travel::Date:
+        if (const QDate d = value.toDate(); d.isValid())
+            static_cast<QDateTimeEdit *>(w)->setDate(d);
+        break;
+    case Travel::MaskedDate:
+        if (const QDate d = value.toDate(); d.isValid())
+            static_cast<forms::MaskEdBox *>(w)->setText(d.toString(MaskedDateFormat));
+        break;
+    case Travel::Photo:
+        break;
+    }
+}
+
+QVariant RecordController::controlValue(const Column &column) const
+{
+    QWidget *w = requireControl(column.control);
+    switch (column.travel) {
+    case Travel::Text: {
+        const QString text = controlText(column.control);
+        return column.trimmed ? forms::trimBlanks(text) : text;
+    }
+    case Travel::Date:
+        return static_cast<QDateTimeEdit *>(w)->date();
+    case Travel::MaskedDate: {
+        const QString text = static_cast<forms::MaskEdBox *>(w)->text();
+        const QDate date = QDate::fromString(text, MaskedDateFormat);
+        if (!date.isValid())
+            throw InputError(QStringLiteral("%1 中的“%2”不是有效的日期,请按 月/日/年 输入!")
+                                 .arg(column.caption.isEmpty() ? column.column : column.caption, text));
+        return date;
+    }
+    case Travel::Photo:
+        break;
+    }
+    throw WiringError(QStringLiteral("column %1 is not saved from its control").arg(column.column));
 }
 
 db::Command &RecordController::newCommand()
 {
     m_command.reset();
     if (!m_connection)
-        throw db::DbError(db::Err::ObjectClosed, QStringLiteral("连接未打开"));
+        throw connectionNotOpen();
     m_command = std::make_unique<db::Command>(*m_connection);
     return *m_command;
 }
 
+QWidget *RecordController::requireControl(const QString &name) const
+{
+    if (QWidget *w = control(name))
+        return w;
+    throw WiringError(QStringLiteral("the window has no control %1").arg(name.isEmpty() ? QStringLiteral("(empty name)") : name));
+}
+
 QString RecordController::controlText(const QString &name) const
 {
-    QWidget *w = control(name);
-    if (auto *box = qobject_cast<QLineEdit *>(w))
-        return box->text();
-    if (auto *box = qobject_cast<QComboBox *>(w))
-        return box->currentText();
-    if (auto *box = qobject_cast<QTextEdit *>(w))
-        return box->toPlainText();
-    if (auto *box = qobject_cast<QPlainTextEdit *>(w))
-        return box->toPlainText();
-    if (auto *label = qobject_cast<QLabel *>(w))
-        return label->text();
-    throw noSuchControl(name);
+    if (const std::optional<QString> text = forms::controlText(requireControl(name)))
+        return *text;
+    throw WiringError(QStringLiteral("%1 has no text").arg(name));
 }
 
 void RecordController::setControlText(const QString &name, const QString &text)
 {
-    QWidget *w = control(name);
-    if (auto *box = qobject_cast<QLineEdit *>(w))
-        box->setText(text);
-    else if (auto *box = qobject_cast<QComboBox *>(w)) {
-        if (box->isEditable())
-            box->setEditText(text);
-        else if (const int i = box->findText(text); i >= 0)
-            box->setCurrentIndex(i);
-    } else if (auto *box = qobject_cast<QTextEdit *>(w))
-        box->setPlainText(text);
-    else if (auto *box = qobject_cast<QPlainTextEdit *>(w))
-        box->setPlainText(text);
-    else if (auto *label = qobject_cast<QLabel *>(w))
-        label->setText(text);
-    else
-        throw noSuchControl(name);
-}
-
-void RecordController::showField(const QString &controlName, const QString &column)
-{
-    try {
-        const QVariant value = rs.value(column);
-        if (value.isNull())
-            return;
-        setControlText(controlName, forms::RecordsetModel::plainText(value, rs.field(column).type()));
-    } catch (const db::DbError &) {
-    }
+    if (!forms::setControlText(requireControl(name), text))
+        throw WiringError(QStringLiteral("%1 has no text").arg(name));
 }
 
 forms::FlexGrid *RecordController::grid() const
 {
-    return control<forms::FlexGrid>(GridName);
+    return m_setup.grid ? control<forms::FlexGrid>(GridName) : nullptr;
 }
 
-void RecordController::bindGrid(const QStringList &captions)
+void RecordController::bindGrid()
 {
     forms::FlexGrid *g = grid();
     if (!g)
         return;
     g->setDataSource(&rs);
-    for (int c = 0; c < captions.size(); ++c)
-        g->setTextMatrix(0, c + 1, captions[c]);
+    for (int c = 0; c < m_setup.columns.size(); ++c)
+        if (!m_setup.columns[c].caption.isEmpty())
+            g->setTextMatrix(0, c + 1, m_setup.columns[c].caption);
     g->setUserResizableColumns(true);
     g->setColWidth(0, 0);
 }
@@ -342,6 +478,11 @@ void RecordController::showError(const db::DbError &error)
 {
     forms::MsgBox(error.description(), {forms::Buttons::OK, forms::Icon::Critical},
                   QString::number(error.number()));
+}
+
+void RecordController::showInputError(const InputError &error)
+{
+    forms::MsgBox(error.text(), {forms::Buttons::OK, forms::Icon::Warning}, QString::fromUtf8(forms::ProgramTitle));
 }
 
 void RecordController::enableButtons(const QStringList &names, bool enabled)

@@ -7,28 +7,78 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 #include <memory>
+#include <stdexcept>
 
 namespace forms { class FlexGrid; }
+
+// A window and its controller that do not fit together: a control that the
+// controller names is missing or of the wrong kind. A programming error,
+// thrown when the window is given to the controller, never shown to the
+// operator as a database failure.
+class WiringError : public std::logic_error {
+public:
+    explicit WiringError(const QString &what) : std::logic_error(what.toStdString()) {}
+};
+
+// What the operator typed cannot be saved as it stands (a date box that holds
+// no real date). The text names the box and is shown to the operator.
+class InputError : public std::exception {
+public:
+    explicit InputError(QString text) : m_text(std::move(text)), m_what(m_text.toStdString()) {}
+    const QString &text() const noexcept { return m_text; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_text;
+    std::string m_what;
+};
 
 // The frame that every record controller shares: its own connection and
 // recordset over one table, the mode of the next save (`flag`), the grid row
 // clicked last (`rowNumber`), the window it serves (`Form`), the moves, add,
-// modify, cancel, delete and the common steps of save and clear. A controller
-// supplies its table and key rules, its DisplayContent, the statement of its
-// save and its failure messages, and makes public the operations it offers
-// (`using RecordController::AddRecord;`).
+// modify, cancel, delete, save and clear. A controller states its table and
+// its columns as data (Setup), overrides only where it differs, and makes
+// public the operations it offers (`using RecordController::AddRecord;`).
 class RecordController {
 public:
+    // How a column's value travels between its control and the database.
+    enum class Travel {
+        Text,       // the control's text: line edit, combo box, text edit, label
+        Date,       // a date picker's QDate
+        MaskedDate, // a MaskEdBox's MM/DD/YYYY text, bound as a date
+        Photo,      // shown and stored by the controller itself
+    };
+    // Which saves write the column.
+    enum class Saved { Always, OnInsert, Never };
+
+    struct Column {
+        QString column;               // the table's column
+        QString control;              // the control that shows it; empty: grid only
+        QString caption;              // grid header; empty keeps the column's name
+        Travel travel = Travel::Text;
+        Saved saved = Saved::Always;
+        bool trimmed = false;         // stored without surrounding blanks (names)
+    };
+
     // What a controller plugs into the frame.
     struct Setup {
         QString table;                 // opened as "select * from " + table
+        // The table's columns in the table's order (trailing columns that the
+        // controller never touches may be left out): the insert, the update
+        // and the grid captions (column n+1 of the grid) follow it.
+        QVector<Column> columns;
+        QVector<int> displayOrder;     // indexes into columns; empty: the table's order
         QString keyColumn;             // key of update and delete
         QString keyControl;            // control whose text is the key
-        bool trimUpdateKey = true;     // update key without leading/trailing blanks
+        bool trimKey = true;           // key without surrounding blanks
         QString focusControl;          // AddRecord puts the focus here
         QStringList disabledByAdd;     // buttons AddRecord disables
+        // The buttons that ModifyRecord and CancelOperating switch.
+        QStringList buttons{QStringLiteral("cmdAdd"), QStringLiteral("cmdDelete"), QStringLiteral("cmdModify")};
+        bool grid = true;              // the window has the grid MSHF
         QString creationFailureText = QStringLiteral("数据库连接出错! ");
         QString duplicateText = QStringLiteral("姓名重复,请重新输入!");
     };
@@ -42,20 +92,23 @@ public:
     qint32 rowNumber = 0;
 
     QWidget *Form() const { return m_form; }
-    void Form(QWidget *vNewValue) { m_form = vNewValue; }
+    // Checks that the window has every control the controller names, of a
+    // kind that fits, and throws WiringError naming the first that does not.
+    void Form(QWidget *vNewValue);
 
     // Closes the connection and drops the recordset, the command and the
     // window reference. A failure shows its description (critical icon, its
     // number as title) unless `quiet`. Later calls do nothing.
     void release(bool quiet = false);
-    // From now on every release is quiet (the program is ending). Set by
-    // itself when the application is about to quit.
+    // From now on every release is quiet: the shell calls this when the
+    // program is ending.
     static void setReleaseQuietly(bool quiet);
 
 protected:
     explicit RecordController(Setup setup);
 
-    virtual void DisplayContent() {}
+    // Shows the current row's columns and binds the grid with its captions.
+    virtual void DisplayContent();
     void MoveFirst();
     void MovePrecoius();
     void MoveNext();
@@ -66,45 +119,65 @@ protected:
     void CancelOperating();
     void dataSource() {}
     void DeleteRecord();
-    void SaveRecord();
+    // Inserts (flag -1) or updates the rows of recordKey(), requeries, leaves
+    // add mode and shows the last row. Failures go to reportSaveFailure.
+    virtual void SaveRecord();
     // Empties every text box and combo box (lists stay), sets masked date
     // boxes to "__/__/____". Controllers with more to reset extend it.
     virtual void ClearScreen();
 
-    // The save statement: an insert when `inserting`, else an update of the
-    // rows whose key equals `updateKey`. Every value bound as a parameter.
-    virtual void prepareSave(db::Command &command, bool inserting, const QString &updateKey) = 0;
+    // The key of update and delete: the key control's text, trimmed when the
+    // setup says so.
+    virtual QString recordKey() const;
+    // The save statement: an insert of every saved column when `inserting`,
+    // else an update of the columns saved always, where the key column equals
+    // `key`. Every value bound as a parameter.
+    virtual void prepareSave(db::Command &command, bool inserting, const QString &key);
     // What the operator sees when a save fails: a rejected name shows the
     // duplicate text, a database that cannot be written its description,
     // anything else nothing.
     virtual void reportSaveFailure(const db::DbError &error);
+    // After a change: requery, leave add mode, show the last row. The grid
+    // shows the re-read rows even when showing the last one fails.
+    void showSaved();
+
+    // Copies the current row's columns into their controls in display order;
+    // a step that fails (no current row, Null) leaves its control as it was.
+    void showColumns();
+    void showColumn(const Column &column);
+    // Binds the grid MSHF to rs again, writes the captions, lets the operator
+    // resize columns and hides column 0.
+    void bindGrid();
+    forms::FlexGrid *grid() const;
+
+    // The value a column's control holds, as it is bound. Throws InputError
+    // for a masked date that is not a real date.
+    QVariant controlValue(const Column &column) const;
+    // The text of a text box, combo box, text edit or label.
+    QString controlText(const QString &name) const;
+    void setControlText(const QString &name, const QString &text);
 
     // A new command on the connection, replacing the previous one. Throws
     // DbError when the connection is not open.
     db::Command &newCommand();
 
-    // The window's control of that object name, or nullptr.
+    // The window's control of that object name; nullptr for an empty name.
     template <class T = QWidget> T *control(const QString &name) const
     {
-        return m_form ? m_form->findChild<T *>(name) : nullptr;
+        return m_form && !name.isEmpty() ? m_form->findChild<T *>(name) : nullptr;
     }
-    // The text of a text box, combo box or label; throws DbError when absent.
-    QString controlText(const QString &name) const;
-    void setControlText(const QString &name, const QString &text);
-    // Copies one column of the current row into a control; a step that fails
-    // (no current row, Null, no such control) leaves the control as it was.
-    void showField(const QString &controlName, const QString &column);
-    // Binds the grid MSHF to rs again, writes its captions (columns 1..N),
-    // lets the operator resize columns and hides column 0.
-    void bindGrid(const QStringList &captions);
-    forms::FlexGrid *grid() const;
+    // The control, which Form has checked; throws WiringError when absent.
+    QWidget *requireControl(const QString &name) const;
 
     // The description, critical icon, the number as signed decimal title.
     static void showError(const db::DbError &error);
+    // A save stopped by the operator's input: its text, warning icon.
+    static void showInputError(const InputError &error);
 
     const Setup &setup() const { return m_setup; }
 
 private:
+    void checkWiring(QWidget *form) const;
     void enableButtons(const QStringList &names, bool enabled);
 
     Setup m_setup;

@@ -1,4 +1,6 @@
 #include "usrCtlLog.h"
+
+#include "Blanks.h"
 #include "ui_usrCtlLog.h"
 
 #include "DbError.h"
@@ -24,17 +26,6 @@ int &instances()
 {
     static int count = 0;
     return count;
-}
-
-// Leading and trailing blanks only, as the name is typed; tabs stay.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 void loginMessage(const QString &text)
@@ -192,7 +183,7 @@ void usrCtlLog::Definity()
         // an exact match comes first when two accounts differ only in case.
         m_command->setText(QStringLiteral(
             "select * from tbdlxx where vcyhm=? collate nocase order by vcyhm=? desc"));
-        const QString lookedUp = trimBlanks(typedName);
+        const QString lookedUp = forms::trimBlanks(typedName);
         m_command->addParameter(lookedUp);
         m_command->addParameter(lookedUp);
         m_rs = m_command->executeQuery();

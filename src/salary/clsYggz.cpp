@@ -1,42 +1,33 @@
 #include "clsYggz.h"
 
-#include <array>
-
 namespace {
 
-struct Column {
-    const char *control;
-    const char *name;
-    const char *caption;
-};
-
-// Table order: the insert, the update and the grid captions follow it.
-constexpr std::array<Column, 13> Columns{{
-    {"cboVcssbm", "vcssbm", "所属部门"},
-    {"txtVcxm", "vcxm", "员工姓名"},
-    {"txtFdx", "fdx", "底薪"},
-    {"txtFbt", "fbt", "补贴"},
-    {"txtFjj", "fjj", "奖金"},
-    {"txtFjb", "fjb", "加班"},
-    {"txtFzfbt", "fzfbt", "住房补贴"},
-    {"txtFfz", "ffz", "房租"},
-    {"txtFylj", "fylj", "养老金"},
-    {"txtFylbx", "fylbx", "医疗保险"},
-    {"txtFzfgjj", "fzfgjj", "住房公积金"},
-    {"txtFsds", "fsds", "所得税"},
-    {"txtFsfgz", "fsfgz", "实发工资"},
-}};
-
-// The order in which the window is filled (medical insurance before pension).
-constexpr std::array<int, 13> DisplayOrder{0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
+using Travel = RecordController::Travel;
+using Saved = RecordController::Saved;
 
 RecordController::Setup salarySetup()
 {
     RecordController::Setup s;
     s.table = QStringLiteral("tbyggz");
+    s.columns = {
+        {QStringLiteral("vcssbm"), QStringLiteral("cboVcssbm"), QStringLiteral("所属部门")},
+        {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), QStringLiteral("员工姓名"), Travel::Text, Saved::Always, true},
+        {QStringLiteral("fdx"), QStringLiteral("txtFdx"), QStringLiteral("底薪")},
+        {QStringLiteral("fbt"), QStringLiteral("txtFbt"), QStringLiteral("补贴")},
+        {QStringLiteral("fjj"), QStringLiteral("txtFjj"), QStringLiteral("奖金")},
+        {QStringLiteral("fjb"), QStringLiteral("txtFjb"), QStringLiteral("加班")},
+        {QStringLiteral("fzfbt"), QStringLiteral("txtFzfbt"), QStringLiteral("住房补贴")},
+        {QStringLiteral("ffz"), QStringLiteral("txtFfz"), QStringLiteral("房租")},
+        {QStringLiteral("fylj"), QStringLiteral("txtFylj"), QStringLiteral("养老金")},
+        {QStringLiteral("fylbx"), QStringLiteral("txtFylbx"), QStringLiteral("医疗保险")},
+        {QStringLiteral("fzfgjj"), QStringLiteral("txtFzfgjj"), QStringLiteral("住房公积金")},
+        {QStringLiteral("fsds"), QStringLiteral("txtFsds"), QStringLiteral("所得税")},
+        {QStringLiteral("fsfgz"), QStringLiteral("txtFsfgz"), QStringLiteral("实发工资")},
+    };
+    // The window is filled with medical insurance before pension.
+    s.displayOrder = {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
     s.keyColumn = QStringLiteral("vcxm");
     s.keyControl = QStringLiteral("txtVcxm");
-    s.trimUpdateKey = true;
     s.focusControl = QStringLiteral("txtVcxm");
     s.disabledByAdd = {QStringLiteral("cmdDelete")};
     return s;
@@ -45,35 +36,6 @@ RecordController::Setup salarySetup()
 } // namespace
 
 clsYggz::clsYggz() : RecordController(salarySetup()) {}
-
-void clsYggz::DisplayContent()
-{
-    for (int i : DisplayOrder)
-        showField(QLatin1String(Columns[i].control), QLatin1String(Columns[i].name));
-    QStringList captions;
-    for (const Column &c : Columns)
-        captions << QString::fromUtf8(c.caption);
-    bindGrid(captions);
-}
-
-void clsYggz::prepareSave(db::Command &command, bool inserting, const QString &updateKey)
-{
-    QStringList names;
-    for (const Column &c : Columns)
-        names << QLatin1String(c.name);
-    if (inserting) {
-        command.setText(QStringLiteral("insert into tbyggz (%1) values (%2)")
-                            .arg(names.join(QLatin1Char(',')),
-                                 QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-    } else {
-        command.setText(QStringLiteral("update tbyggz set %1=? where vcxm=?").arg(names.join(QStringLiteral("=?,"))));
-    }
-    // Amounts travel as typed; the database converts them or refuses them.
-    for (const Column &c : Columns)
-        command.addParameter(controlText(QLatin1String(c.control)));
-    if (!inserting)
-        command.addParameter(updateKey);
-}
 
 void clsYggz::reportSaveFailure(const db::DbError &error)
 {

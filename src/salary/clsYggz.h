@@ -2,7 +2,7 @@
 
 #include "RecordController.h"
 
-// The salary window's record controller over tbyggz, keyed on vcxm.
+// The salary window's record controller over tbyggz, keyed on the name.
 class clsYggz : public RecordController {
 public:
     clsYggz();
@@ -19,12 +19,11 @@ public:
     using RecordController::DeleteRecord;
     using RecordController::LocateItems;
 
-    void DisplayContent() override;
+    using RecordController::DisplayContent;
     using RecordController::ClearScreen;
     // Recomputes the net pay of every row in one statement, then shows the first row.
     void CalculateSalary();
 
 protected:
-    void prepareSave(db::Command &command, bool inserting, const QString &updateKey) override;
     void reportSaveFailure(const db::DbError &error) override;
 };

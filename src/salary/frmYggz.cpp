@@ -2,7 +2,7 @@
 
 #include "FlexGrid.h"
 #include "MsgBox.h"
-#include "ShowWindow.h"
+#include "RecordWindow.h"
 #include "clsYggz.h"
 #include "ui_frmYggz.h"
 #include <QCursor>
@@ -51,8 +51,7 @@ QCursor netPayCursor()
 frmYggz::frmYggz(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frmYggz>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    recordwindow::prepare(this, recordwindow::Border::Resizable);
     ui->cboVcssbm->setCurrentIndex(-1);
     ui->cboVcssbm->setEditText(QString());
     // These labels fit their captions; Label1 and Label2 keep their sizes.
@@ -64,17 +63,10 @@ frmYggz::frmYggz(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
     ui->txtFsfgz->setMouseTracking(true);
     ui->txtFsfgz->installEventFilter(this);
 
-    connect(ui->cmdAdd, &QPushButton::clicked, this, [this] { m_controller->AddRecord(); });
-    connect(ui->cmdDelete, &QPushButton::clicked, this, [this] { m_controller->DeleteRecord(); });
-    connect(ui->cmdModify, &QPushButton::clicked, this, [this] { m_controller->ModifyRecord(); });
-    connect(ui->cmdSave, &QPushButton::clicked, this, [this] { m_controller->SaveRecord(); });
-    connect(ui->cmdCancel, &QPushButton::clicked, this, [this] { m_controller->CancelOperating(); });
-    connect(ui->cmdExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, &frmYggz::gridClicked);
-
     // Load: a new controller serving this window shows the first row.
     m_controller = std::make_unique<clsYggz>();
     m_controller->Form(this);
+    recordwindow::wire(this, m_controller.get());
     m_controller->DisplayContent();
     ui->txtVcxm->setFocus();
 }
@@ -83,12 +75,6 @@ frmYggz::~frmYggz()
 {
     // Released while the window's controls still exist.
     m_controller.reset();
-}
-
-void frmYggz::gridClicked()
-{
-    m_controller->rowNumber = ui->MSHF->Row();
-    m_controller->LocateItems();
 }
 
 bool frmYggz::eventFilter(QObject *watched, QEvent *event)
@@ -111,13 +97,4 @@ bool frmYggz::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void frmYggz::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        forms::centreOnScreen(this);
-    }
 }

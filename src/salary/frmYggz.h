@@ -17,14 +17,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void gridClicked();
-
     std::unique_ptr<Ui::frmYggz> ui;
     std::unique_ptr<clsYggz> m_controller;
-    bool m_placed = false;
     bool m_hintShowing = false;
     bool m_label13CursorSet = false;
 };

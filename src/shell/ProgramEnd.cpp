@@ -1,5 +1,7 @@
 #include "ProgramEnd.h"
 
+#include "RecordController.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,9 @@ ProgramEnder &ender()
 
 void endProgram(int exitCode)
 {
+    // Controllers released from here on belong to a program that is ending:
+    // no release failure is shown any more.
+    RecordController::setReleaseQuietly(true);
     if (ender()) {
         ender()(exitCode);
         return;

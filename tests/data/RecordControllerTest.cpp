@@ -1,7 +1,10 @@
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
+#include "FormDriver.h"
+#include "MaskEdBox.h"
 #include "PersonnelFixture.h"
 #include "RecordController.h"
+#include "WriteLock.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -11,19 +14,23 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTextEdit>
-#include <sqlite3.h>
 #include <memory>
 
 namespace {
+
+using testsupport::expectOnlyMessage;
+using Travel = RecordController::Travel;
+using Saved = RecordController::Saved;
 
 // A window with one control of every kind the frame meets.
 class TestForm : public QWidget {
 public:
     TestForm()
     {
+        setObjectName(QStringLiteral("TestForm"));
         for (const char *name : {"txtVcxm", "txtFdx"})
             edit(name);
-        edit("mskDate")->setProperty("maskedDate", true);
+        (new forms::MaskEdBox(this))->setObjectName("mskDate");
         combo("cboVcssbm", true);
         combo("cboKind", false);
         (new QTextEdit(this))->setObjectName("txtNote");
@@ -36,9 +43,11 @@ public:
         (new forms::FlexGrid(this))->setObjectName("MSHF");
     }
     template <class T = QLineEdit> T *get(const char *name) { return findChild<T *>(name); }
-    QString text(const char *name) { return get(name)->text(); }
-    void type(const char *name, const QString &text) { get(name)->setText(text); }
+    QString text(const char *name) { return driver.text(QLatin1String(name)); }
+    void type(const char *name, const QString &text) { driver.type(QLatin1String(name), text); }
     bool enabled(const char *name) { return get<QPushButton>(name)->isEnabled(); }
+
+    testsupport::FormDriver driver{this};
 
 private:
     QLineEdit *edit(const char *name)
@@ -57,14 +66,18 @@ private:
     }
 };
 
-// A controller on the frame's defaults: name and base pay of tbyggz.
+// A controller on the frame's defaults: department, name and base pay of tbyggz.
 class TestController : public RecordController {
 public:
     explicit TestController(Setup s) : RecordController(std::move(s)) {}
     static Setup defaults(QStringList disabledByAdd = {QStringLiteral("cmdDelete")})
     {
-        Setup s;
+        RecordController::Setup s;
         s.table = QStringLiteral("tbyggz");
+        s.columns = {{QStringLiteral("vcssbm"), QString(), QStringLiteral("所属部门"), Travel::Text, Saved::Never},
+                     {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), QStringLiteral("员工姓名"),
+                      Travel::Text, Saved::Always, true},
+                     {QStringLiteral("fdx"), QStringLiteral("txtFdx")}};
         s.keyColumn = QStringLiteral("vcxm");
         s.keyControl = QStringLiteral("txtVcxm");
         s.focusControl = QStringLiteral("txtVcxm");
@@ -76,6 +89,7 @@ public:
     using RecordController::CancelOperating;
     using RecordController::ClearScreen;
     using RecordController::DeleteRecord;
+    using RecordController::DisplayContent;
     using RecordController::LocateItems;
     using RecordController::ModifyRecord;
     using RecordController::MoveFirst;
@@ -83,40 +97,39 @@ public:
     using RecordController::MoveNext;
     using RecordController::MovePrecoius;
     using RecordController::SaveRecord;
-
-    void DisplayContent() override
-    {
-        showField(QStringLiteral("txtVcxm"), QStringLiteral("vcxm"));
-        showField(QStringLiteral("txtFdx"), QStringLiteral("fdx"));
-        bindGrid({QStringLiteral("所属部门"), QStringLiteral("员工姓名")});
-    }
-
-protected:
-    void prepareSave(db::Command &command, bool inserting, const QString &updateKey) override
-    {
-        command.setText(inserting ? QStringLiteral("insert into tbyggz (vcxm, fdx) values (?, ?)")
-                                  : QStringLiteral("update tbyggz set vcxm=?, fdx=? where vcxm=?"));
-        command.addParameter(controlText(QStringLiteral("txtVcxm")));
-        command.addParameter(controlText(QStringLiteral("txtFdx")));
-        if (!inserting)
-            command.addParameter(updateKey);
-    }
 };
 
-// The shape of the password change: a save and a grid move, nothing else.
+// The shape of the password change: its own key and its own save, and a grid
+// move; nothing else.
 class ReducedController : public RecordController {
 public:
-    ReducedController() : RecordController(TestController::defaults()) {}
+    static Setup reduced()
+    {
+        RecordController::Setup s;
+        s.table = QStringLiteral("tbyggz");
+        s.buttons = {};
+        s.grid = false;
+        return s;
+    }
+    ReducedController() : RecordController(reduced()) {}
     using RecordController::LocateItems;
-    using RecordController::SaveRecord;
+    void SaveRecord() override
+    {
+        try {
+            db::Command &command = newCommand();
+            command.setText(QStringLiteral("update tbyggz set fdx=? where vcxm=?"));
+            command.addParameter(controlText(QStringLiteral("txtFdx")));
+            command.addParameter(recordKey());
+            command.execute();
+            rs.requery();
+            flag = 0;
+        } catch (const db::DbError &e) {
+            showError(e);
+        }
+    }
 
 protected:
-    void prepareSave(db::Command &command, bool, const QString &updateKey) override
-    {
-        command.setText(QStringLiteral("update tbyggz set fdx=? where vcxm=?"));
-        command.addParameter(controlText(QStringLiteral("txtFdx")));
-        command.addParameter(updateKey);
-    }
+    QString recordKey() const override { return QStringLiteral("李四"); }
 };
 
 template <class C> concept OffersAdd = requires(C c) { c.AddRecord(); };
@@ -148,10 +161,10 @@ protected:
         controller->Form(&form);
         controller->DisplayContent();
     }
-    QStringList names()
+    QStringList names(const char *table = "tbyggz")
     {
         QStringList out;
-        for (const QVariant &v : column(QStringLiteral("select vcxm from tbyggz order by rowid")))
+        for (const QVariant &v : column(QStringLiteral("select vcxm from %1 order by rowid").arg(QLatin1String(table))))
             out << v.toString();
         return out;
     }
@@ -159,20 +172,6 @@ protected:
 
     TestForm form;
     std::unique_ptr<TestController> controller;
-};
-
-// Holds the database's write lock from another connection until destroyed.
-class WriteLock {
-public:
-    explicit WriteLock(const QString &path)
-    {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
-        sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    }
-    ~WriteLock() { sqlite3_close_v2(m_db); }
-
-private:
-    sqlite3 *m_db = nullptr;
 };
 
 struct StateCase {
@@ -240,7 +239,7 @@ void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
 
 class KeyRules : public RecordControllerTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(KeyRules, UpdateFindsTheTrimmedKeyDeleteTheTypedOne)
+TEST_P(KeyRules, NamesAreKeyedWithoutSurroundingBlanks)
 {
     const KeyCase &c = GetParam();
     addRows({QStringLiteral("张三"), QStringLiteral("李四")});
@@ -256,13 +255,17 @@ TEST_P(KeyRules, UpdateFindsTheTrimmedKeyDeleteTheTypedOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, KeyRules, ::testing::Values(
-    KeyCase{"update_with_blanks_writes_name_as_typed", "update", QStringLiteral(" 张三  "), forms::Answer::Yes,
-            {QStringLiteral(" 张三  "), QStringLiteral("李四")}},
+    KeyCase{"update_with_blanks_keeps_the_trimmed_name", "update", QStringLiteral(" 张三  "), forms::Answer::Yes,
+            {QStringLiteral("张三"), QStringLiteral("李四")}},
+    KeyCase{"update_with_a_full_width_space_finds_no_row", "update", QStringLiteral("张三\u3000"), forms::Answer::Yes,
+            {QStringLiteral("张三"), QStringLiteral("李四")}},
+    KeyCase{"delete_with_a_tab_removes_nothing", "delete", QStringLiteral("张三\t"), forms::Answer::Yes,
+            {QStringLiteral("张三"), QStringLiteral("李四")}},
     KeyCase{"update_unknown_name_changes_nothing", "update", QStringLiteral("赵六"), forms::Answer::Yes,
             {QStringLiteral("张三"), QStringLiteral("李四")}},
     KeyCase{"delete_exact_name", "delete", QStringLiteral("张三"), forms::Answer::Yes, {QStringLiteral("李四")}},
-    KeyCase{"delete_with_blanks_removes_nothing", "delete", QStringLiteral(" 张三"), forms::Answer::Yes,
-            {QStringLiteral("张三"), QStringLiteral("李四")}},
+    KeyCase{"delete_with_blanks_removes_the_trimmed_name", "delete", QStringLiteral(" 张三 "), forms::Answer::Yes,
+            {QStringLiteral("李四")}},
     KeyCase{"delete_answered_no_keeps_the_row", "delete", QStringLiteral("张三"), forms::Answer::No,
             {QStringLiteral("张三"), QStringLiteral("李四")}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -452,7 +455,7 @@ TEST_P(LockedDatabase, ACaseThatCannotBeWrittenIsNeverSilent)
     load();
     form.type("txtFdx", QStringLiteral("1"));
     {
-        WriteLock lock(env.databasePath());
+        testsupport::WriteLock lock(env.databasePath());
         if (QString::fromLatin1(GetParam()) == "save")
             controller->SaveRecord();
         else
@@ -538,7 +541,7 @@ TEST_F(RecordControllerTest, ReleaseOfANeverOpenedConnectionIsToldUnlessQuiet)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(RecordControllerTest, AReducedControllerMovesWithoutShowing)
+TEST_F(RecordControllerTest, AReducedControllerSavesWithItsOwnKeyAndMovesWithoutShowing)
 {
     addRows({QStringLiteral("张三"), QStringLiteral("李四")});
     ReducedController reduced;
@@ -548,11 +551,12 @@ TEST_F(RecordControllerTest, AReducedControllerMovesWithoutShowing)
     reduced.LocateItems();
     EXPECT_EQ(reduced.rs.value(QStringLiteral("vcxm")).toString(), QStringLiteral("李四"));
     EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("不变"));
-    form.type("txtVcxm", QStringLiteral(" 张三 "));
     form.type("txtFdx", QStringLiteral("77"));
+    reduced.flag = -1;
     reduced.SaveRecord();
-    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("张三")}).toDouble(), 77.0);
+    EXPECT_EQ(column(QStringLiteral("select fdx from tbyggz order by rowid")), (QVariantList{1500.0, 77.0}));
     EXPECT_EQ(reduced.flag, 0);
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("不变"));
     EXPECT_TRUE(calls.empty());
 }
 
@@ -561,7 +565,7 @@ TEST_F(RecordControllerTest, NothingIsShownWhenReleasedAtTheProgramsEnd)
     QFile::remove(env.databasePath());
     load();
     calls.clear();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    RecordController::setReleaseQuietly(true);
     controller.reset();
     RecordController::setReleaseQuietly(false);
     EXPECT_TRUE(calls.empty());
@@ -576,6 +580,231 @@ TEST_F(RecordControllerTest, ReleaseUnbindsTheGrid)
     EXPECT_EQ(grid()->dataSource(), nullptr);
     EXPECT_EQ(grid()->Rows(), 1);
     EXPECT_TRUE(calls.empty());
+}
+
+
+struct WiringCase {
+    const char *name;
+    void (*change)(RecordController::Setup &);
+    const char *named;
+};
+
+void PrintTo(const WiringCase &c, std::ostream *os) { *os << c.name; }
+
+class WiringMistakes : public RecordControllerTest, public ::testing::WithParamInterface<WiringCase> {};
+
+TEST_P(WiringMistakes, FailLoudlyWhenTheWindowIsGiven)
+{
+    const WiringCase &c = GetParam();
+    RecordController::Setup s = TestController::defaults();
+    c.change(s);
+    TestController wrong(s);
+    try {
+        wrong.Form(&form);
+        FAIL() << "no wiring error";
+    } catch (const WiringError &e) {
+        EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(wrong.Form(), nullptr);
+    EXPECT_TRUE(calls.empty());
+}
+
+using FrameSetup = RecordController::Setup;
+using Column = RecordController::Column;
+
+INSTANTIATE_TEST_SUITE_P(Frame, WiringMistakes, ::testing::Values(
+    WiringCase{"misnamed_text_box", [](FrameSetup &s) { s.columns[1].control = QStringLiteral("txtFdxx"); }, "txtFdxx"},
+    WiringCase{"misnamed_date_picker",
+               [](FrameSetup &s) { s.columns << Column{QStringLiteral("d"), QStringLiteral("dtDatum"), {}, Travel::Date}; },
+               "dtDatum"},
+    WiringCase{"date_bound_to_a_text_box",
+               [](FrameSetup &s) { s.columns << Column{QStringLiteral("d"), QStringLiteral("txtFdx"), {}, Travel::Date}; },
+               "txtFdx"},
+    WiringCase{"misnamed_masked_box",
+               [](FrameSetup &s) { s.columns << Column{QStringLiteral("d"), QStringLiteral("mskDatum"), {}, Travel::MaskedDate}; },
+               "mskDatum"},
+    WiringCase{"text_box_as_masked_box",
+               [](FrameSetup &s) { s.columns << Column{QStringLiteral("d"), QStringLiteral("txtFdx"), {}, Travel::MaskedDate}; },
+               "txtFdx"},
+    WiringCase{"photo_in_a_text_box",
+               [](FrameSetup &s) { s.columns << Column{QStringLiteral("izp"), QStringLiteral("txtFdx"), {}, Travel::Photo, Saved::Never}; },
+               "txtFdx"},
+    WiringCase{"saved_column_without_control", [](FrameSetup &s) { s.columns[0].saved = Saved::Always; }, "vcssbm"},
+    WiringCase{"misnamed_key_control", [](FrameSetup &s) { s.keyControl = QStringLiteral("txtXm"); }, "txtXm"},
+    WiringCase{"misnamed_focus_control", [](FrameSetup &s) { s.focusControl = QStringLiteral("txtName"); }, "txtName"},
+    WiringCase{"misnamed_button", [](FrameSetup &s) { s.disabledByAdd = {QStringLiteral("cmdDelet")}; }, "cmdDelet"},
+    WiringCase{"button_that_is_no_button", [](FrameSetup &s) { s.buttons << QStringLiteral("txtFdx"); }, "txtFdx"},
+    WiringCase{"empty_button_name", [](FrameSetup &s) { s.buttons << QString(); }, "no control name"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RecordControllerTest, AWindowWithoutItsGridIsRefused)
+{
+    QWidget bare;
+    for (const char *name : {"txtVcxm", "txtFdx", "cmdAdd", "cmdDelete", "cmdModify"})
+        (name[0] == 'c' ? static_cast<QWidget *>(new QPushButton(&bare)) : new QLineEdit(&bare))->setObjectName(name);
+    TestController c(TestController::defaults());
+    EXPECT_THROW(c.Form(&bare), WiringError);
+}
+
+TEST_F(RecordControllerTest, AnEmptyFocusNameFocusesNothing)
+{
+    RecordController::Setup s = TestController::defaults();
+    s.focusControl.clear();
+    load(s);
+    form.get("txtFdx")->setFocus();
+    controller->AddRecord();
+    EXPECT_NE(form.focusWidget(), form.get("txtVcxm"));
+}
+
+TEST_F(RecordControllerTest, ANameWithSurroundingBlanksIsStoredTrimmedAndCanBeEditedAndDeleted)
+{
+    addRows({QStringLiteral("王建国")});
+    load();
+    controller->AddRecord();
+    form.type("txtVcxm", QStringLiteral(" 李明 "));
+    form.type("txtFdx", QStringLiteral("100"));
+    controller->SaveRecord();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("王建国"), QStringLiteral("李明")}));
+
+    form.type("txtVcxm", QStringLiteral("李明  "));
+    form.type("txtFdx", QStringLiteral("200"));
+    controller->SaveRecord();
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("李明")}).toDouble(), 200.0);
+    EXPECT_TRUE(calls.empty());
+
+    form.type("txtVcxm", QStringLiteral(" 李明"));
+    controller->DeleteRecord();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("王建国")});
+}
+
+TEST_F(RecordControllerTest, TabsAndFullWidthSpacesArePartOfAStoredName)
+{
+    load();
+    controller->AddRecord();
+    form.type("txtVcxm", QStringLiteral("王建国\u3000"));
+    form.type("txtFdx", QStringLiteral("1"));
+    controller->SaveRecord();
+    controller->AddRecord();
+    form.type("txtVcxm", QStringLiteral("\t王建国"));
+    form.type("txtFdx", QStringLiteral("1"));
+    controller->SaveRecord();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("王建国\u3000"), QStringLiteral("\t王建国")}));
+}
+
+// Every kind of value over tbygkqxx: a department combo, a trimmed name, a
+// masked date, a date picker and a multi-line text.
+class KindsTest : public RecordControllerTest {
+protected:
+    static RecordController::Setup kinds()
+    {
+        RecordController::Setup s;
+        s.table = QStringLiteral("tbygkqxx");
+        s.columns = {{QStringLiteral("vcssbm"), QStringLiteral("cboVcssbm")},
+                     {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), {}, Travel::Text, Saved::Always, true},
+                     {QStringLiteral("dcqsj"), QStringLiteral("mskDate"), QStringLiteral("出勤时间"), Travel::MaskedDate},
+                     {QStringLiteral("dgxsj"), QStringLiteral("dtDate"), {}, Travel::Date},
+                     {QStringLiteral("vcjbgzbs"), QStringLiteral("txtNote")}};
+        s.keyColumn = QStringLiteral("vcxm");
+        s.keyControl = QStringLiteral("txtVcxm");
+        s.focusControl = QStringLiteral("txtVcxm");
+        return s;
+    }
+    void addWith(const QString &masked)
+    {
+        load(kinds());
+        controller->AddRecord();
+        form.type("cboVcssbm", QStringLiteral("研发部"));
+        form.type("txtVcxm", QStringLiteral(" 王建国 "));
+        form.type("mskDate", masked);
+        form.get<QDateEdit>("dtDate")->setDate(QDate(2004, 2, 29));
+        form.get<QTextEdit>("txtNote")->setPlainText(Note);
+        controller->SaveRecord();
+    }
+    static inline const QString Note = QStringLiteral("  第一行 \n\n第三行\t末尾 ");
+};
+
+TEST_F(KindsTest, EveryValueKindRoundTripsThroughSaveAndDisplay)
+{
+    addWith(QStringLiteral("05/03/2004"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(scalar(QStringLiteral("select vcxm from tbygkqxx")).toString(), QStringLiteral("王建国"));
+    EXPECT_EQ(scalar(QStringLiteral("select dcqsj from tbygkqxx")).toDate(), QDate(2004, 5, 3));
+    EXPECT_EQ(scalar(QStringLiteral("select dgxsj from tbygkqxx")).toDate(), QDate(2004, 2, 29));
+    EXPECT_EQ(scalar(QStringLiteral("select vcjbgzbs from tbygkqxx")).toString(), Note);
+
+    controller->ClearScreen();
+    form.get<QDateEdit>("dtDate")->setDate(QDate(2000, 1, 1));
+    controller->rowNumber = 1;
+    controller->LocateItems();
+    EXPECT_EQ(form.text("cboVcssbm"), QStringLiteral("研发部"));
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("王建国"));
+    EXPECT_EQ(form.text("mskDate"), QStringLiteral("05/03/2004"));
+    EXPECT_EQ(form.get<QDateEdit>("dtDate")->date(), QDate(2004, 2, 29));
+    EXPECT_EQ(form.get<QTextEdit>("txtNote")->toPlainText(), Note);
+}
+
+TEST_F(KindsTest, ANullDateLeavesItsBoxesAsTheyWere)
+{
+    exec(QStringLiteral("insert into tbygkqxx (vcxm) values ('王建国')"));
+    form.type("mskDate", QStringLiteral("07/04/2001"));
+    form.get<QDateEdit>("dtDate")->setDate(QDate(2001, 7, 4));
+    load(kinds());
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("王建国"));
+    EXPECT_EQ(form.text("mskDate"), QStringLiteral("07/04/2001"));
+    EXPECT_EQ(form.get<QDateEdit>("dtDate")->date(), QDate(2001, 7, 4));
+}
+
+struct MaskedCase {
+    const char *name;
+    QString typed;
+    QDate stored; // invalid: the save is refused
+};
+
+void PrintTo(const MaskedCase &c, std::ostream *os) { *os << c.name; }
+
+class MaskedDates : public KindsTest, public ::testing::WithParamInterface<MaskedCase> {};
+
+TEST_P(MaskedDates, AreStoredAsDatesOrRefusedNamingTheirBox)
+{
+    const MaskedCase &c = GetParam();
+    addWith(c.typed);
+    if (c.stored.isValid()) {
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(scalar(QStringLiteral("select dcqsj from tbygkqxx")).toDate(), c.stored);
+        EXPECT_EQ(form.text("mskDate"), c.typed);
+        EXPECT_EQ(controller->flag, 0);
+    } else {
+        expectOnlyMessage(calls, QStringLiteral("出勤时间 中的“%1”不是有效的日期,请按 月/日/年 输入!").arg(c.typed),
+                          QStringLiteral("Perlona"), forms::Icon::Warning);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbygkqxx")).toInt(), 0);
+        EXPECT_EQ(form.text("mskDate"), c.typed);
+        EXPECT_EQ(controller->flag, -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, MaskedDates, ::testing::Values(
+    MaskedCase{"real_date", QStringLiteral("05/03/2004"), QDate(2004, 5, 3)},
+    MaskedCase{"leap_day", QStringLiteral("02/29/2004"), QDate(2004, 2, 29)},
+    MaskedCase{"placeholder", QStringLiteral("01/01/1900"), QDate(1900, 1, 1)},
+    MaskedCase{"no_leap_day", QStringLiteral("02/29/2003"), QDate()},
+    MaskedCase{"impossible_day", QStringLiteral("02/30/2004"), QDate()},
+    MaskedCase{"month_thirteen", QStringLiteral("13/01/2004"), QDate()},
+    MaskedCase{"half_filled", QStringLiteral("05/__/2004"), QDate()},
+    MaskedCase{"empty", QStringLiteral("__/__/____"), QDate()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MaskEdBox, ReadsWithItsPromptCharacters)
+{
+    forms::MaskEdBox box;
+    EXPECT_EQ(box.text(), QStringLiteral("__/__/____"));
+    box.setText(QStringLiteral("05/03/2004"));
+    EXPECT_EQ(box.text(), QStringLiteral("05/03/2004"));
+    box.setText(QStringLiteral("05/__/2004"));
+    EXPECT_EQ(box.text(), QStringLiteral("05/__/2004"));
+    box.setText(QStringLiteral("ab/cd/2004"));
+    EXPECT_EQ(box.text(), QStringLiteral("__/__/2004"));
+    box.clear();
+    EXPECT_EQ(box.text(), QStringLiteral("__/__/____"));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 void DbTest::SetUp()
 {
-    connectionString = testsupport::PersonnelFixture::create(env);
+    connectionString = PersonnelFixture::create(env);
     conn.open(connectionString);
 }
 

@@ -108,7 +108,7 @@ TEST_F(OdbcTest, AUserOrPasswordNeverNamesAnotherDatabase)
     {
         db::Connection o;
         db::createPersonnelDatabase(other, "pw");
-        o.open(testsupport::PersonnelFixture::connectionString(other, "pw"));
+        o.open(PersonnelFixture::connectionString(other, "pw"));
         exec(o, "insert into tbdlxx (vcyhm, vcmm) values (?, ?)", {QStringLiteral("管理员"), QStringLiteral("other")});
     }
     const QString redirect = "x;Database=" + other + ";";

@@ -1,19 +1,12 @@
 #include "PersonnelFixture.h"
 
-#include "TestEnvironment.h"
-#if __has_include("PersonnelSchema.h")
-#include "PersonnelSchema.h"
-#include "detail/ConnectionString.h"
-#define HAVE_DB 1
-#endif
-#if __has_include("DeploymentSettings.h")
+#include "Command.h"
+#include "Connection.h"
 #include "DeploymentSettings.h"
-#define HAVE_CONFIG 1
-#endif
+#include "PersonnelSchema.h"
+#include "Recordset.h"
+#include "detail/ConnectionString.h"
 
-namespace testsupport {
-
-#ifdef HAVE_DB
 QString PersonnelFixture::connectionString(const QString &path, const QString &databasePassword)
 {
     return db::ConnectionString()
@@ -23,16 +16,68 @@ QString PersonnelFixture::connectionString(const QString &path, const QString &d
         .toString();
 }
 
-QString PersonnelFixture::create(const TestEnvironment &env, const QString &databasePassword)
+QString PersonnelFixture::create(const testsupport::TestEnvironment &env, const QString &databasePassword)
 {
     db::createPersonnelDatabase(env.databasePath(), databasePassword);
-#ifdef HAVE_CONFIG
     using config::DeploymentSettings;
     DeploymentSettings::write(databasePassword, DeploymentSettings::loginDsn(),
                               DeploymentSettings::loginUser(), DeploymentSettings::loginPassword());
-#endif
     return connectionString(env.databasePath(), databasePassword);
 }
-#endif
 
-} // namespace testsupport
+void PersonnelFixture::SetUp()
+{
+    create(env);
+}
+
+void PersonnelFixture::TearDown()
+{
+    messages.stop();
+}
+
+namespace {
+
+// Runs `sql` with its parameters on a connection of its own and hands the
+// command to `use`.
+template <class F> auto onOwnConnection(const QString &sql, const QVector<QVariant> &parameters, F use)
+{
+    db::Connection connection;
+    connection.open(config::personnelConnectionString());
+    db::Command command(connection);
+    command.setText(sql);
+    for (const QVariant &p : parameters)
+        command.addParameter(p);
+    return use(command);
+}
+
+} // namespace
+
+void PersonnelFixture::exec(const QString &sql, const QVector<QVariant> &parameters)
+{
+    onOwnConnection(sql, parameters, [](db::Command &command) { return command.execute(); });
+}
+
+QVariantList PersonnelFixture::column(const QString &sql, const QVector<QVariant> &parameters)
+{
+    return onOwnConnection(sql, parameters, [](db::Command &command) {
+        db::Recordset rs = command.executeQuery();
+        QVariantList values;
+        for (int row = 0; row < rs.recordCount(); ++row)
+            values << rs.valueAt(row, 0);
+        return values;
+    });
+}
+
+QVariant PersonnelFixture::scalar(const QString &sql, const QVector<QVariant> &parameters)
+{
+    const QVariantList values = column(sql, parameters);
+    return values.isEmpty() ? QVariant() : values.first();
+}
+
+void PersonnelFixture::dropSalaryUniqueKey()
+{
+    exec(QStringLiteral("drop table tbyggz"));
+    exec(QStringLiteral(
+        "create table tbyggz (vcssbm TEXT, vcxm TEXT, fdx REAL, fbt REAL, fjj REAL, fjb REAL,"
+        " fzfbt REAL, ffz REAL, fylj REAL, fylbx REAL, fzfgjj REAL, fsds REAL, fsfgz REAL)"));
+}

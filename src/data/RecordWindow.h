@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FlexGrid.h"
+#include "RecordController.h"
+#include <QAbstractButton>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+// The window side that every record window shares: its frame, its placing and
+// the wiring of its buttons and grid to its controller.
+namespace recordwindow {
+
+enum class Border { Fixed, Resizable };
+
+// A caption with a close box only (no minimise or maximise), centred on the
+// screen when first shown. A fixed border keeps the window at its present size.
+void prepare(QWidget *window, Border border = Border::Fixed);
+
+// Connects the click of button `name` to `action`. Throws WiringError when
+// the window has no such button.
+void onClick(QWidget *window, const QString &name, std::function<void()> action);
+
+// The window's grid MSHF; throws WiringError when it has none.
+forms::FlexGrid *grid(QWidget *window);
+
+// Wires the six buttons and the grid click of a record window to its
+// controller, which the window owns for as long as it lives: add, delete,
+// modify, save and cancel to the controller's operations, exit to close, a
+// left click on the grid to rowNumber := the grid's row, then LocateItems.
+// Buttons named in `own` are left for the window to wire itself.
+template <class C>
+void wire(QWidget *window, C *controller, const QStringList &own = {})
+{
+    const auto button = [&](const char *name, std::function<void()> action) {
+        if (!own.contains(QLatin1String(name)))
+            onClick(window, QLatin1String(name), std::move(action));
+    };
+    button("cmdAdd", [controller] { controller->AddRecord(); });
+    button("cmdDelete", [controller] { controller->DeleteRecord(); });
+    button("cmdModify", [controller] { controller->ModifyRecord(); });
+    button("cmdSave", [controller] { controller->SaveRecord(); });
+    button("cmdCancel", [controller] { controller->CancelOperating(); });
+    button("cmdExit", [window] { window->close(); });
+    forms::FlexGrid *g = grid(window);
+    QObject::connect(g, &forms::FlexGrid::gridClicked, window, [controller, g] {
+        controller->rowNumber = g->Row();
+        controller->LocateItems();
+    });
+}
+
+} // namespace recordwindow
