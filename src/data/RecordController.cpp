@@ -62,6 +62,20 @@ const char *kindName(RecordController::Travel travel)
     return "";
 }
 
+// A pasted line break would be stored but shown as a blank in the box.
+bool isSingleLine(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w);
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 db::DbError connectionNotOpen()
 {
     return db::DbError(db::Err::ObjectClosed, QStringLiteral("连接未打开"));
@@ -409,6 +423,9 @@ QVariant RecordController::controlValue(const Column &column) const
     switch (column.travel) {
     case Travel::Text: {
         const QString text = controlText(column.control);
+        if (isSingleLine(w) && hasControlCharacter(text))
+            throw InputError(QStringLiteral("%1 中不能有换行或控制字符,请重新输入!")
+                                 .arg(column.caption.isEmpty() ? column.column : column.caption));
         return column.trimmed ? forms::trimBlanks(text) : text;
     }
     case Travel::Date:
@@ -474,10 +491,36 @@ void RecordController::bindGrid()
     g->setColWidth(0, 0);
 }
 
-void RecordController::showError(const db::DbError &error)
+void RecordController::showError(const db::DbError &error) const
 {
-    forms::MsgBox(error.description(), {forms::Buttons::OK, forms::Icon::Critical},
-                  QString::number(error.number()));
+    forms::MsgBox(describe(error), {forms::Buttons::OK, forms::Icon::Critical}, QString::number(error.number()));
+}
+
+QString RecordController::describe(const db::DbError &error) const
+{
+    const QString &name = error.column();
+    if (name.isEmpty() || error.constraint() == db::Constraint::None)
+        return error.description();
+    QString caption = name;
+    for (const Column &c : m_setup.columns)
+        if (c.column == name && !c.caption.isEmpty())
+            caption = c.caption;
+    switch (error.constraint()) {
+    case db::Constraint::Unique: return caption + QStringLiteral("已存在");
+    case db::Constraint::NotNull: return caption + QStringLiteral("不能为空");
+    default: break;
+    }
+    // Column names carry their type as a prefix: f number, d date (dxjsj a
+    // date and time), i whole number.
+    if (name.startsWith(QLatin1Char('f')))
+        return caption + QStringLiteral("的值不是有效的数字");
+    if (name == QLatin1String("dxjsj"))
+        return caption + QStringLiteral("的值不是有效的日期时间");
+    if (name.startsWith(QLatin1Char('d')))
+        return caption + QStringLiteral("的值不是有效的日期");
+    if (name.startsWith(QLatin1Char('i')))
+        return caption + QStringLiteral("的值不是有效的整数");
+    return caption + QStringLiteral("的值不符合要求");
 }
 
 void RecordController::showInputError(const InputError &error)

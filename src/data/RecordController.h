@@ -170,7 +170,10 @@ protected:
     QWidget *requireControl(const QString &name) const;
 
     // The description, critical icon, the number as signed decimal title.
-    static void showError(const db::DbError &error);
+    void showError(const db::DbError &error) const;
+    // What the operator reads of a failure: a refused value is named by its
+    // column's caption in this window ("底薪的值不是有效的数字").
+    QString describe(const db::DbError &error) const;
     // A save stopped by the operator's input: its text, warning icon.
     static void showInputError(const InputError &error);
 

@@ -677,19 +677,35 @@ TEST_F(RecordControllerTest, ANameWithSurroundingBlanksIsStoredTrimmedAndCanBeEd
     EXPECT_EQ(names(), QStringList{QStringLiteral("王建国")});
 }
 
-TEST_F(RecordControllerTest, TabsAndFullWidthSpacesArePartOfAStoredName)
+TEST_F(RecordControllerTest, AFullWidthSpaceIsPartOfAStoredName)
 {
     load();
     controller->AddRecord();
     form.type("txtVcxm", QStringLiteral("王建国\u3000"));
     form.type("txtFdx", QStringLiteral("1"));
     controller->SaveRecord();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("王建国\u3000")});
+    EXPECT_TRUE(calls.empty());
+}
+
+class ControlCharacters : public RecordControllerTest, public ::testing::WithParamInterface<QString> {};
+
+TEST_P(ControlCharacters, InASingleLineBoxAreRefusedAtSave)
+{
+    load();
     controller->AddRecord();
-    form.type("txtVcxm", QStringLiteral("\t王建国"));
+    form.type("txtVcxm", GetParam());
     form.type("txtFdx", QStringLiteral("1"));
     controller->SaveRecord();
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("王建国\u3000"), QStringLiteral("\t王建国")}));
+    expectOnlyMessage(calls, QStringLiteral("员工姓名 中不能有换行或控制字符,请重新输入!"), QStringLiteral("Perlona"),
+                      forms::Icon::Warning);
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_EQ(controller->flag, -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Frame, ControlCharacters,
+                         ::testing::Values(QStringLiteral("\t王建国"), QStringLiteral("王\n建国"),
+                                           QStringLiteral("王建国\r\n"), QStringLiteral("王\x01建国")));
 
 // Every kind of value over tbygkqxx: a department combo, a trimmed name, a
 // masked date, a date picker and a multi-line text.

@@ -124,6 +124,7 @@ struct BadAmount {
     const char *name;
     const char *control;
     QString typed;
+    QString shown; // the message names the amount by its caption
 };
 
 void PrintTo(const BadAmount &c, std::ostream *os) { *os << c.name; }
@@ -139,7 +140,7 @@ TEST_P(SalaryBadAmounts, SaveFailsWithTheDatabaseDescriptionAndKeepsAddMode)
     type(c.control, c.typed);
     click("cmdSave");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_EQ(calls[0].text, c.shown);
     bool ok = false;
     EXPECT_LT(calls[0].title.toInt(&ok), 0);
     EXPECT_TRUE(ok) << calls[0].title.toStdString();
@@ -156,9 +157,12 @@ TEST_P(SalaryBadAmounts, SaveFailsWithTheDatabaseDescriptionAndKeepsAddMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Salary, SalaryBadAmounts, ::testing::Values(
-    BadAmount{"empty_base_pay", "txtFdx", QString()},
-    BadAmount{"non_numeric_allowance", "txtFbt", QStringLiteral("abc")},
-    BadAmount{"empty_net_pay", "txtFsfgz", QString()}),
+    BadAmount{"empty_base_pay", "txtFdx", QString(), QStringLiteral("底薪的值不是有效的数字")},
+    BadAmount{"non_numeric_allowance", "txtFbt", QStringLiteral("abc"), QStringLiteral("补贴的值不是有效的数字")},
+    BadAmount{"empty_net_pay", "txtFsfgz", QString(), QStringLiteral("实发工资的值不是有效的数字")},
+    BadAmount{"beyond_the_largest_amount", "txtFjj", QStringLiteral("1e999"), QStringLiteral("奖金的值不是有效的数字")},
+    BadAmount{"beyond_the_smallest_amount", "txtFfz", QStringLiteral("-1e999"), QStringLiteral("房租的值不是有效的数字")},
+    BadAmount{"four_hundred_nines", "txtFsds", QString(400, QLatin1Char('9')), QStringLiteral("所得税的值不是有效的数字")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SalaryWindowTest, CancelAfterAddShowsTheRowAndTheNextSaveStillInserts)

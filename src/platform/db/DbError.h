@@ -18,19 +18,27 @@ constexpr int32_t ObjectClosed = static_cast<int32_t>(0x800A0E78);     // operat
 constexpr int32_t ItemNotFound = static_cast<int32_t>(0x800A0CC1);     // no field of that name or position
 } // namespace Err
 
+// Which rule of a column refused a value, when a column did.
+enum class Constraint { None, Unique, Check, NotNull };
+
 // Every failure of the data layer: a number and a short description in Chinese
-// meant for the operator.
+// meant for the operator, and the column whose rule refused a value, so that
+// a window can name that column by its own caption.
 class DbError : public std::exception {
 public:
-    DbError(int32_t number, QString description);
+    DbError(int32_t number, QString description, QString column = {}, Constraint constraint = Constraint::None);
 
     int32_t number() const noexcept { return m_number; }
     const QString &description() const noexcept { return m_description; }
+    const QString &column() const noexcept { return m_column; }
+    Constraint constraint() const noexcept { return m_constraint; }
     const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
     int32_t m_number;
     QString m_description;
+    QString m_column;
+    Constraint m_constraint;
     std::string m_what;
 };
 

@@ -35,7 +35,8 @@ QString columnSql(const QString &name, bool unique = false)
         check = QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND date(%1, '+0 days') IS %1)");
     } else if (name.startsWith(QLatin1Char('f'))) {
         type = QStringLiteral("REAL");
-        check = QStringLiteral("typeof(%1) IN ('real','integer','null')");
+        // An amount beyond the double range arrives as infinity; it is no amount.
+        check = QStringLiteral("typeof(%1) IN ('integer','null') OR (typeof(%1)='real' AND abs(%1)<=1.7976931348623157e308)");
     } else if (name.startsWith(QLatin1Char('i'))) {
         type = QStringLiteral("INTEGER");
         check = QStringLiteral("typeof(%1) IN ('integer','null')");

@@ -18,36 +18,28 @@ QString constraintColumn(const QString &message)
     return name;
 }
 
-DbError checkFailed(const QString &message)
-{
-    const QString column = constraintColumn(message);
-    // Column names carry their type as a prefix (f number, d date, i whole number).
-    QString what = QStringLiteral("不符合要求");
-    if (column.startsWith(QLatin1Char('f')))
-        what = QStringLiteral("不是有效的数字");
-    else if (column == QLatin1String("dxjsj"))
-        what = QStringLiteral("不是有效的日期时间");
-    else if (column.startsWith(QLatin1Char('d')))
-        what = QStringLiteral("不是有效的日期");
-    else if (column.startsWith(QLatin1Char('i')))
-        what = QStringLiteral("不是有效的整数");
-    return DbError(Err::CantConvertValue, QStringLiteral("列 %1 的值%2").arg(column, what));
-}
-
 } // namespace
 
 DbError SqliteError::make(int extendedCode, const QString &message)
 {
     switch (extendedCode) {
     case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-        return DbError(Err::ErrorsInCommand,
-                       QStringLiteral("“%1”的值已存在").arg(constraintColumn(message)));
-    case SQLITE_CONSTRAINT_CHECK:
-        return checkFailed(message);
-    case SQLITE_CONSTRAINT_NOTNULL:
-        return DbError(Err::CantConvertValue,
-                       QStringLiteral("列 %1 不能为空").arg(constraintColumn(message)));
+    case SQLITE_CONSTRAINT_PRIMARYKEY: {
+        const QString column = constraintColumn(message);
+        return DbError(Err::ErrorsInCommand, QStringLiteral("“%1”的值已存在").arg(column), column,
+                       Constraint::Unique);
+    }
+    case SQLITE_CONSTRAINT_CHECK: {
+        // Checks are named after their column; what they demand is the schema's business.
+        const QString column = constraintColumn(message);
+        return DbError(Err::CantConvertValue, QStringLiteral("列 %1 的值不符合要求").arg(column), column,
+                       Constraint::Check);
+    }
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        const QString column = constraintColumn(message);
+        return DbError(Err::CantConvertValue, QStringLiteral("列 %1 不能为空").arg(column), column,
+                       Constraint::NotNull);
+    }
     default: break;
     }
     switch (extendedCode & 0xff) {
