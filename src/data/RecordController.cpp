@@ -76,11 +76,6 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-db::DbError connectionNotOpen()
-{
-    return db::DbError(db::Err::ObjectClosed, QStringLiteral("连接未打开"));
-}
-
 } // namespace
 
 RecordController::RecordController(Setup setup) : m_setup(std::move(setup))
@@ -89,11 +84,18 @@ RecordController::RecordController(Setup setup) : m_setup(std::move(setup))
         m_connection = std::make_unique<db::Connection>();
         m_connection->open(config::personnelConnectionString());
         rs.open(QStringLiteral("select * from ") + m_setup.table, *m_connection);
-    } catch (const std::exception &) {
+    } catch (const db::DbError &e) {
         // The controller lives on without an open recordset; its operations
-        // fail and are handled as each one says.
+        // fail and say why. The reason goes below the stock text.
+        m_connection.reset();
+        m_openFailure = e.description();
         forms::MsgBox(m_setup.creationFailureText, {forms::Buttons::OK, forms::Icon::None},
-                      QStringLiteral("Error Message"));
+                      QStringLiteral("Error Message"), m_openFailure);
+    } catch (const std::exception &e) {
+        m_connection.reset();
+        m_openFailure = QString::fromLocal8Bit(e.what());
+        forms::MsgBox(m_setup.creationFailureText, {forms::Buttons::OK, forms::Icon::None},
+                      QStringLiteral("Error Message"), m_openFailure);
     }
 }
 
@@ -271,9 +273,9 @@ void RecordController::DeleteRecord()
     } catch (const db::DbError &e) {
         if (requeried)
             bindGrid();
-        // A database that cannot be written says why; the stock message would
-        // claim the rows are gone.
-        if (e.number() == db::Err::Fail)
+        // A database that cannot be written, or a window without a connection,
+        // says why; the stock message would claim the rows are gone.
+        if (e.number() == db::Err::Fail || e.number() == db::Err::ObjectClosed)
             showError(e);
         else
             forms::MsgBox(QStringLiteral("Recordset has been deleted fully."),
@@ -343,7 +345,7 @@ void RecordController::reportSaveFailure(const db::DbError &error)
     if (error.number() == db::Err::ErrorsInCommand)
         forms::MsgBox(m_setup.duplicateText, {forms::Buttons::OK, forms::Icon::Information},
                       QStringLiteral("Error message"));
-    else if (error.number() == db::Err::Fail)
+    else if (error.number() == db::Err::Fail || error.number() == db::Err::ObjectClosed)
         showError(error);
 }
 
@@ -442,6 +444,13 @@ QVariant RecordController::controlValue(const Column &column) const
         break;
     }
     throw WiringError(QStringLiteral("column %1 is not saved from its control").arg(column.column));
+}
+
+db::DbError RecordController::connectionNotOpen() const
+{
+    return db::DbError(db::Err::ObjectClosed,
+                       QStringLiteral("本窗口没有数据库连接：%1")
+                           .arg(m_openFailure.isEmpty() ? QStringLiteral("连接已关闭") : m_openFailure));
 }
 
 db::Command &RecordController::newCommand()

@@ -158,8 +158,9 @@ protected:
     void setControlText(const QString &name, const QString &text);
 
     // A new command on the connection, replacing the previous one. Throws
-    // DbError when the connection is not open.
+    // DbError when the connection is not open, saying why it did not open.
     db::Command &newCommand();
+    db::DbError connectionNotOpen() const;
 
     // The window's control of that object name; nullptr for an empty name.
     template <class T = QWidget> T *control(const QString &name) const
@@ -187,5 +188,6 @@ private:
     std::unique_ptr<db::Connection> m_connection;
     std::unique_ptr<db::Command> m_command;
     QPointer<QWidget> m_form;
+    QString m_openFailure; // why the connection did not open, empty when it did
     bool m_released = false;
 };

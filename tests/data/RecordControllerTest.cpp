@@ -499,6 +499,7 @@ TEST_P(CreationFailures, ShowTheCreationMessageAndNoRows)
     EXPECT_EQ(calls[0].title, QStringLiteral("Error Message"));
     EXPECT_EQ(calls[0].buttons, forms::Buttons::OK);
     EXPECT_EQ(calls[0].icon, forms::Icon::None);
+    EXPECT_FALSE(calls[0].details.isEmpty()) << "the reason is kept below the text";
     EXPECT_EQ(grid()->Rows(), 1);
     EXPECT_EQ(form.text("txtVcxm"), QString());
 }
@@ -509,20 +510,29 @@ INSTANTIATE_TEST_SUITE_P(Frame, CreationFailures, ::testing::Values(
     CreationCase{"text_without_trailing_blank", QStringLiteral("数据库连接出错!"), true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(RecordControllerTest, DeleteWithoutARecordsetShowsTheStockMessage)
+class WithoutConnection : public RecordControllerTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(WithoutConnection, LaterOperationsSayWhyTheWindowHasNoConnection)
 {
-    QFile::remove(env.databasePath());
+    addRows({QStringLiteral("张三")});
+    config::DeploymentSettings::write(QStringLiteral("wrong"), QStringLiteral("vemo"), {}, {});
     load();
+    ASSERT_EQ(calls.size(), 1u);
+    const QString reason = calls[0].details;
+    EXPECT_FALSE(reason.isEmpty());
     calls.clear();
     form.type("txtVcxm", QStringLiteral("张三"));
-    controller->DeleteRecord();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].text, QStringLiteral("Recordset has been deleted fully."));
-    EXPECT_EQ(calls[0].title, QStringLiteral("NULL Data"));
-    EXPECT_EQ(calls[0].buttons, forms::Buttons::OK);
-    EXPECT_EQ(calls[0].icon, forms::Icon::None);
+    form.type("txtFdx", QStringLiteral("1"));
+    if (QString::fromLatin1(GetParam()) == "save")
+        controller->SaveRecord();
+    else
+        controller->DeleteRecord();
+    expectOnlyMessage(calls, QStringLiteral("本窗口没有数据库连接：") + reason, QString::number(db::Err::ObjectClosed),
+                      forms::Icon::Critical);
     EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("张三"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Frame, WithoutConnection, ::testing::Values("save", "delete"));
 
 TEST_F(RecordControllerTest, ReleaseOfANeverOpenedConnectionIsToldUnlessQuiet)
 {

@@ -18,6 +18,8 @@ Answer showDialog(const MsgCall &call)
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(call.title);
     box.setText(call.text);
+    if (!call.details.isEmpty())
+        box.setDetailedText(call.details);
     switch (call.icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -40,10 +42,10 @@ Answer showDialog(const MsgCall &call)
 
 } // namespace
 
-Answer MsgBox(const QString &text, MsgStyle style, const QString &title)
+Answer MsgBox(const QString &text, MsgStyle style, const QString &title, const QString &details)
 {
     const MsgCall call{text, title.isEmpty() ? QString::fromLatin1(ProgramTitle) : title,
-                       style.buttons, style.icon};
+                       style.buttons, style.icon, details};
     if (handler())
         return handler()(call);
     return showDialog(call);

@@ -20,10 +20,12 @@ struct MsgCall {
     QString title;
     Buttons buttons;
     Icon icon;
+    QString details; // shown under "显示详细信息", empty for none
 };
 
-// Every message of the system goes through here. Modal; returns the button pressed.
-Answer MsgBox(const QString &text, MsgStyle style = {}, const QString &title = {});
+// Every message of the system goes through here. Modal; returns the button
+// pressed. `details` are shown on request below the text.
+Answer MsgBox(const QString &text, MsgStyle style = {}, const QString &title = {}, const QString &details = {});
 
 // Tests replace the dialog: the handler sees each call and answers it.
 // An empty handler puts the real dialog back.
