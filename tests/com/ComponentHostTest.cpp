@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -164,6 +165,37 @@ TEST_F(ComponentHostTest, CreationFailsCleanlyWithTheRegisterCommand)
         if (!c.command.isEmpty())
             EXPECT_TRUE(message.endsWith("\n" + c.command)) << message.toStdString();
         EXPECT_TRUE(host.findChildren<QWidget *>().isEmpty());
+    }
+}
+
+TEST_F(ComponentHostTest, ARegistryOrLibraryOthersCanWriteIsNeverHonoured)
+{
+    const QString folder = env.root() + "/lib";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + "/libvemoTlct.so";
+    ASSERT_TRUE(QFile::copy(builtLibrary(), copy));
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    struct Case {
+        const char *name;
+        QString file;
+        QFile::Permissions permissions;
+    };
+    const Case cases[] = {
+        {"registry writable by everyone", com::Registry::filePath(), owner | QFile::ReadOther | QFile::WriteOther},
+        {"registry writable by the group", com::Registry::filePath(), owner | QFile::WriteGroup},
+        {"library writable by everyone", copy, owner | QFile::WriteOther},
+        {"library folder writable by the group", folder, owner | QFile::WriteGroup | QFile::ExeGroup},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(com::Registry::add({ProgId, QStringLiteral("{1E4EA0F4-C6C3-4AB5-AC1C-D4193C8328A9}"), copy}));
+        const QFile::Permissions before = QFile::permissions(c.file);
+        ASSERT_TRUE(QFile::setPermissions(c.file, c.permissions));
+        const QString message = creationError(&host);
+        EXPECT_TRUE(message.contains(QStringLiteral("权限不安全"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.file)) << message.toStdString();
+        EXPECT_TRUE(host.findChildren<QWidget *>().isEmpty());
+        QFile::setPermissions(c.file, before);
     }
 }
 

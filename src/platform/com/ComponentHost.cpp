@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace com {
 namespace {
@@ -35,6 +36,26 @@ QString defaultLibraryPath(const QString &progId)
                        .arg(progId, reason, registerCommand(progId)));
 }
 
+// A file whose code Perlona would run, or that names such code, must be
+// the user's own (or the system's) and writable by nobody else, as ssh
+// treats its keys: otherwise another account could put its code into the sign-in.
+QString unsafePermissions(const QString &path)
+{
+    const QFileInfo file(path);
+    const uint owner = file.ownerId();
+    if (owner != ::geteuid() && owner != 0)
+        return QStringLiteral("%1 属于其他用户").arg(path);
+    if (file.permissions() & (QFile::WriteGroup | QFile::WriteOther))
+        return QStringLiteral("%1 可被其他用户修改，请执行 chmod go-w %2").arg(path, path);
+    return {};
+}
+
+void requireSafe(const QString &progId, const QString &path)
+{
+    if (const QString reason = unsafePermissions(path); !reason.isEmpty())
+        throw ComError(QStringLiteral("无法创建控件“%1”：文件权限不安全，%2。").arg(progId, reason));
+}
+
 ComLibrary &loadedLibrary(const QString &progId, const QString &path)
 {
     auto &cache = libraries();
@@ -43,6 +64,8 @@ ComLibrary &loadedLibrary(const QString &progId, const QString &path)
         return *found->second;
     if (!QFileInfo(path).isFile())
         fail(progId, QStringLiteral("找不到控件库 %1。").arg(path));
+    requireSafe(progId, path);
+    requireSafe(progId, QFileInfo(path).absolutePath());
     auto library = std::make_unique<ComLibrary>(path);
     if (!library->load())
         fail(progId, QStringLiteral("控件库 %1 无法载入（%2）。").arg(path, library->errorString()));
@@ -87,6 +110,8 @@ QString registerCommand(const QString &progId)
 
 QWidget *createControl(const QString &progId, QWidget *parent)
 {
+    if (QFileInfo::exists(Registry::filePath()))
+        requireSafe(progId, Registry::filePath());
     const auto registration = Registry::lookup(progId);
     if (!registration)
         fail(progId, QStringLiteral("它尚未注册。"));
