@@ -8,6 +8,7 @@
 #include "Twips.h"
 #include "frmMain.h"
 
+#include <QCloseEvent>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QVariantMap>
@@ -65,8 +66,18 @@ void frmTlct::usrCtlLog1_OK()
     if (usrCtlLog1->property("IsOk").toString() != QLatin1String("OK"))
         return;
     CurrentOperator = usrCtlLog1->property("Yhm").toString();
+    m_admitted = true;
     close();
     forms::showWindow<frmMain>();
+}
+
+void frmTlct::closeEvent(QCloseEvent *event)
+{
+    // Closed by the window system (Alt+F4, a window manager's close): without
+    // this a sign-in window that is gone would leave Perlona running unseen.
+    if (!m_admitted)
+        usrCtlLog1_Cancel();
+    QWidget::closeEvent(event);
 }
 
 void frmTlct::paintEvent(QPaintEvent *)

@@ -6,7 +6,8 @@
 namespace Ui { class frmTlct; }
 
 // The sign-in window: holds one login control, created by its registered name
-// and reached only through its meta-object. Unloads itself when closed.
+// and reached only through its meta-object. Unloads itself when closed; closed
+// other than by admitting the operator, it ends the program as Cancel does.
 class frmTlct : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ private slots:
     void usrCtlLog1_OK();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -31,4 +33,5 @@ private:
 
     std::unique_ptr<Ui::frmTlct> ui;
     QWidget *usrCtlLog1 = nullptr; // owned by this window (Qt parent)
+    bool m_admitted = false;       // closing on a confirmed sign-in, not ending
 };

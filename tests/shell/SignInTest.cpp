@@ -1,5 +1,6 @@
 // The sign-in window with the real registered login control: Cancel ends the
-// program, OK admits only when the control reads "OK".
+// program, and so does closing the window by the window system; OK admits
+// only when the control reads "OK".
 #include "ProgramValues.h"
 #include "ShellFixture.h"
 #include "ShowWindow.h"
@@ -10,6 +11,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -55,6 +57,17 @@ TEST_F(SignInTest, CancelEndsTheProgram)
     QTest::mouseClick(child<QPushButton>("cmdCanel"), Qt::LeftButton);
     EXPECT_EQ(endRequests, QList<int>{0});
     EXPECT_FALSE(forms::isWindowOpen<frmMain>());
+}
+
+TEST_F(SignInTest, ClosedByTheWindowSystemItEndsTheProgramAsCancelDoes)
+{
+    // QWindow::close goes through the platform's window, as Alt+F4 or a window manager's close does.
+    ASSERT_NE(signIn->windowHandle(), nullptr);
+    signIn->windowHandle()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(endRequests, QList<int>{0});
+    EXPECT_FALSE(forms::isWindowOpen<frmMain>());
+    EXPECT_TRUE(CurrentOperator.isEmpty());
 }
 
 TEST_F(SignInTest, TheFirstClickVerifiesAndTheSecondAdmits)
