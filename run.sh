@@ -11,6 +11,8 @@ perlona_build build
 
 mkdir -p "$PERLONA_HOME"
 chmod 700 "$PERLONA_HOME"
+# The data source names it, so the path must not depend on where we stand.
+PERLONA_HOME=$(cd "$PERLONA_HOME" && pwd)
 # Only what changed is replaced, and by a rename: a running Perlona or dog
 # (which outlives Perlona) keeps the file it has open, and a second run
 # does not fail on a busy executable. The operator's data is never part of
@@ -29,12 +31,20 @@ for f in build/bin/*; do
   mv -f "$PERLONA_HOME/.$name.new" "$PERLONA_HOME/$name"
 done
 
-if [ ! -f "$PERLONA_HOME/vemo.mdb" ]; then
+# An empty file is what a driver left of a missing database: set-up makes it anew.
+if [ ! -s "$PERLONA_HOME/vemo.mdb" ]; then
   # No prompt: the tool makes an initial password and prints it once.
   "$PERLONA_HOME/perlona-setup" --folder "$PERLONA_HOME" --demo </dev/null
 else
   # The folder may have moved; the control's registration follows the library.
   "$PERLONA_HOME/regsvr" "$PERLONA_HOME/libvemoTlct.so" >/dev/null
+fi
+
+# A folder that is not ready says so here rather than in a sign-in that fails.
+if ! report=$("$PERLONA_HOME/perlona-setup" --folder "$PERLONA_HOME" --check 2>&1); then
+  printf '%s\n' "$report" >&2
+  echo "程序文件夹 $PERLONA_HOME 还不能使用: 请按上面标着 [失败] 的各行处理, 再运行 ./run.sh。" >&2
+  exit 1
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

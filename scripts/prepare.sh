@@ -9,6 +9,7 @@ PERLONA_PACKAGES=(
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xdg-utils xvfb xauth
+  libnss-wrapper
 )
 
 perlona_missing_packages() {

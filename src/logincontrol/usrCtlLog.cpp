@@ -4,7 +4,7 @@
 #include "ui_usrCtlLog.h"
 
 #include "DbError.h"
-#include "DeploymentSettings.h"
+#include "LoginConnection.h"
 #include "MsgBox.h"
 #include "PasswordHash.h"
 
@@ -76,8 +76,7 @@ int usrCtlLog::instanceCount()
 void usrCtlLog::openConnection()
 {
     try {
-        m_connection.open(config::loginConnectionString());
-        m_rs.open(QStringLiteral("select * from tbdlxx"), m_connection);
+        login::openLoginConnection(m_connection, m_rs);
     } catch (const std::exception &) {
         forms::MsgBox(QStringLiteral("Cannot connecting with database!Please open the SQL Server manager."),
                       {forms::Buttons::OK, forms::Icon::Critical},

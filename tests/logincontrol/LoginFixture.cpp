@@ -3,9 +3,9 @@
 #include "Command.h"
 #include "Connection.h"
 #include "DeploymentSettings.h"
+#include "OdbcIni.h"
 #include "PersonnelSchema.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVariant>
@@ -27,10 +27,7 @@ LoginFixture::~LoginFixture()
 
 void LoginFixture::useDataSource(const QString &dsn, const QString &database)
 {
-    QFile ini(env.odbcIni());
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n").arg(dsn, database).toUtf8());
-    ini.close();
+    setup::OdbcIni::writeDsn(dsn, QStringLiteral("SQLite3"), database);
     config::DeploymentSettings::write(QStringLiteral("gate"), dsn, QString(), QString());
 }
 

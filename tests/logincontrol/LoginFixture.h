@@ -20,8 +20,8 @@ protected:
     LoginFixture();
     ~LoginFixture() override;
 
-    // Writes the data source `dsn` (pointing at `database`) and the settings
-    // that name it as the login data source.
+    // Writes the data source `dsn` (pointing at `database`) as perlona-setup
+    // does, and the settings that name it as the login data source.
     void useDataSource(const QString &dsn, const QString &database);
     void addAccount(const QString &name, const QVariant &password);
 

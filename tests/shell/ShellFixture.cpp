@@ -90,7 +90,7 @@ void ShellFixture::registerControlWithAccount(const QString &name, const QString
 
     QFile ini(env.odbcIni());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(QStringLiteral("[vemo]\nDriver=SQLite3\nDatabase=%1\n").arg(env.databasePath()).toUtf8());
+    ini.write(QStringLiteral("[vemo]\nDriver=SQLite3\nDatabase=%1\nNoCreat=1\n").arg(env.databasePath()).toUtf8());
     ini.close();
     config::DeploymentSettings::write(QStringLiteral("gate"), QStringLiteral("vemo"), QString(), QString());
 

@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "Recordset.h"
 #include "DeploymentSettings.h"
+#include "OdbcIni.h"
 #include "PasswordHash.h"
 #include "TestEnvironment.h"
 
@@ -14,7 +15,12 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using config::DeploymentSettings;
 using config::PasswordHash;
@@ -65,9 +71,11 @@ protected:
         return path;
     }
 
-    SetupRun setup(const QStringList &arguments) const
+    SetupRun setup(const QStringList &arguments,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const
     {
         QProcess p;
+        p.setProcessEnvironment(environment);
         p.setProgram(testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/perlona-setup"));
         p.setArguments(arguments);
         p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: no prompt
@@ -98,6 +106,16 @@ protected:
         p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), env.databasePath(), statement});
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // The built programs, pictures and libraries, as run.sh installs them.
+    void installPrograms() const
+    {
+        const QDir built(testsupport::TestEnvironment::buildProgramFolder());
+        for (const QString &name : built.entryList(QDir::Files)) {
+            if (!name.startsWith(QStringLiteral("vemo.mdb")))
+                ASSERT_TRUE(QFile::copy(built.filePath(name), folder() + QLatin1Char('/') + name)) << name.toStdString();
+        }
     }
 
     QStringList columns(const QString &table) const
@@ -388,3 +406,211 @@ TEST_F(SetupTool, BadArgumentsAreRefusedAndNothingIsWritten)
         EXPECT_EQ(contents(env.odbcIni()), QByteArray());
     }
 }
+
+namespace {
+
+struct EmptyFileCase {
+    const char *name;
+    bool sqlite;  // an SQLite file without tables rather than 0 bytes
+    bool force;
+    friend void PrintTo(const EmptyFileCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SetupOverAnEmptyFile : public SetupTool, public ::testing::WithParamInterface<EmptyFileCase> {};
+
+TEST_P(SetupOverAnEmptyFile, MakesAWorkingPrivateDatabase)
+{
+    writeFile(env.databasePath(), QByteArray());
+    if (GetParam().sqlite)
+        sql(QStringLiteral("pragma user_version = 7"));
+    ASSERT_EQ(::chmod(QFile::encodeName(env.databasePath()).constData(), 0644), 0);
+    ASSERT_EQ(columns(QStringLiteral("tbdlxx")), QStringList());
+
+    const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"),
+                                 GetParam().force ? QStringList{QStringLiteral("--force")} : QStringList());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(modeOf(env.databasePath()), 0600u);
+    EXPECT_TRUE(PasswordHash::verify(storedPassword(QStringLiteral("admin")), QStringLiteral("pw")));
+    EXPECT_EQ(columns(QStringLiteral("tbyggz")).size(), 13);
+    db::Connection connection;
+    EXPECT_NO_THROW(connection.open(config::personnelConnectionString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyFile, SetupOverAnEmptyFile,
+                         ::testing::Values(EmptyFileCase{"zeroBytes", false, false},
+                                           EmptyFileCase{"zeroBytesWithForce", false, true},
+                                           EmptyFileCase{"sqliteWithoutTables", true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SetupTool, AnSQLiteFileWithTablesOfItsOwnIsStillRefused)
+{
+    writeFile(env.databasePath(), QByteArray());
+    sql(QStringLiteral("create table notes(t text); insert into notes values ('mine')"));
+    const QByteArray before = contents(env.databasePath());
+    for (const QStringList &more : {QStringList(), QStringList{QStringLiteral("--force")}}) {
+        SCOPED_TRACE(more.join(' ').toStdString());
+        const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"), more);
+        EXPECT_NE(r.code, 0);
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+        EXPECT_EQ(contents(env.databasePath()), before);
+    }
+    EXPECT_EQ(sql(QStringLiteral("select t from notes")), QStringLiteral("mine"));
+}
+
+// With HOME elsewhere and no ODBCINI the driver manager reads the data sources
+// of the home folder in the user's password entry; nss_wrapper gives the
+// programs a password entry whose home is a temporary folder.
+TEST_F(SetupTool, TheDataSourceLandsWhereTheDriverManagerReadsItWhateverHomeSays)
+{
+    installPrograms();
+    const QString passwdHome = file(QStringLiteral("passwd-home"));
+    const QString home = file(QStringLiteral("home-elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(passwdHome) && QDir().mkpath(home));
+    const passwd *me = ::getpwuid(::getuid());
+    const group *myGroup = ::getgrgid(::getgid());
+    ASSERT_TRUE(me && myGroup);
+    writeFile(file(QStringLiteral("passwd")), QStringLiteral("%1:x:%2:%3::%4:/bin/sh\n")
+                                                  .arg(QString::fromLocal8Bit(me->pw_name))
+                                                  .arg(me->pw_uid)
+                                                  .arg(me->pw_gid)
+                                                  .arg(passwdHome)
+                                                  .toLocal8Bit());
+    writeFile(file(QStringLiteral("group")),
+              QStringLiteral("%1:x:%2:\n").arg(QString::fromLocal8Bit(myGroup->gr_name)).arg(myGroup->gr_gid).toLocal8Bit());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ODBCINI"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
+    environment.insert(QStringLiteral("NSS_WRAPPER_PASSWD"), file(QStringLiteral("passwd")));
+    environment.insert(QStringLiteral("NSS_WRAPPER_GROUP"), file(QStringLiteral("group")));
+
+    // Without the wrapper the tool would write the real user's data sources.
+    QProcess getent;
+    getent.setProcessEnvironment(environment);
+    getent.start(QStringLiteral("getent"), {QStringLiteral("passwd"), QString::number(me->pw_uid)});
+    ASSERT_TRUE(getent.waitForFinished(60000));
+    ASSERT_TRUE(QString::fromLocal8Bit(getent.readAllStandardOutput()).contains(passwdHome))
+        << "nss_wrapper (package libnss-wrapper) does not work here";
+
+    const SetupRun asUser = setup({QStringLiteral("--folder"), folder(), QStringLiteral("--password-file"),
+                                   secretFile(QStringLiteral("pw.txt"), QStringLiteral("pw"))},
+                                  environment);
+    ASSERT_EQ(asUser.code, 0) << asUser.err.toStdString();
+    const QString userIni = passwdHome + QStringLiteral("/.odbc.ini");
+    EXPECT_TRUE(asUser.out.contains(userIni)) << asUser.out.toStdString();
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/.odbc.ini")));
+    EXPECT_EQ(QSettings(userIni, QSettings::IniFormat).value(QStringLiteral("vemo/Database")).toString(),
+              env.databasePath());
+    EXPECT_EQ(modeOf(userIni), 0600u);
+
+    // The driver manager's own client finds it and reads the account.
+    QProcess isql;
+    isql.setProcessEnvironment(environment);
+    isql.start(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("vemo")});
+    isql.write("select vcyhm from tbdlxx\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromLocal8Bit(isql.readAllStandardOutput()).contains(QStringLiteral("admin")))
+        << isql.readAllStandardError().toStdString();
+
+    const SetupRun check = setup({QStringLiteral("--folder"), folder(), QStringLiteral("--check")}, environment);
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+}
+
+const QStringList CheckNames = {QStringLiteral("人事数据库"), QStringLiteral("数据库完整性"),
+                                QStringLiteral("登录数据源“vemo”"), QStringLiteral("登录控件 vemoTlct.usrCtlLog"),
+                                QStringLiteral("图片"), QStringLiteral("吉祥物程序 dog")};
+
+// The line of each check, by its name.
+std::map<QString, QString> checkLines(const QString &out)
+{
+    std::map<QString, QString> lines;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString &name : CheckNames) {
+            if (line.section(QLatin1Char(' '), 1).startsWith(name + QLatin1Char(':')))
+                lines[name] = line;
+        }
+    }
+    return lines;
+}
+
+class CheckTest : public SetupTool {
+protected:
+    void SetUp() override
+    {
+        installPrograms();
+        const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"));
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+    SetupRun check() const { return setup({QStringLiteral("--folder"), folder(), QStringLiteral("--check")}); }
+};
+
+struct BrokenFolder {
+    const char *name;
+    void (*breakIt)(const testsupport::TestEnvironment &env);
+    QStringList failing;  // checks that fail; none: every check passes
+    const char *says;     // in the first failing line
+    const char *remedy;   // in the first failing line, after "处理:"
+    bool databaseThere = true;
+    friend void PrintTo(const BrokenFolder &c, std::ostream *os) { *os << c.name; }
+};
+
+class CheckFailure : public CheckTest, public ::testing::WithParamInterface<BrokenFolder> {};
+
+TEST_P(CheckFailure, EachLineSaysWhatIsWrongAndWhatToDo)
+{
+    GetParam().breakIt(env);
+    const SetupRun r = check();
+    const bool good = GetParam().failing.isEmpty();
+    EXPECT_EQ(r.code, good ? 0 : 1) << r.out.toStdString();
+    const auto lines = checkLines(r.out);
+    for (const QString &name : CheckNames) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(lines.count(name), 1u) << r.out.toStdString();
+        const QString &line = lines.at(name);
+        if (good)
+            EXPECT_TRUE(line.startsWith(QStringLiteral("[正常] "))) << line.toStdString();
+        else
+            EXPECT_EQ(line.startsWith(QStringLiteral("[失败] ")), GetParam().failing.contains(name)) << line.toStdString();
+    }
+    // A check makes nothing: a missing database stays missing.
+    EXPECT_EQ(QFile::exists(env.databasePath()), GetParam().databaseThere);
+    if (good)
+        return;
+    const QString first = lines.at(GetParam().failing.first());
+    EXPECT_TRUE(first.section(QStringLiteral(" 处理: "), 0, 0).contains(QString::fromUtf8(GetParam().says)))
+        << first.toStdString();
+    EXPECT_TRUE(first.section(QStringLiteral(" 处理: "), 1).contains(QString::fromUtf8(GetParam().remedy)))
+        << first.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckFailure,
+    ::testing::Values(
+        BrokenFolder{"goodFolder", [](const testsupport::TestEnvironment &) {}, {}, "", ""},
+        BrokenFolder{"wrongDatabasePassword",
+                     [](const testsupport::TestEnvironment &) {
+                         DeploymentSettings::write(QStringLiteral("not the gate"), QStringLiteral("vemo"), {}, {});
+                     },
+                     {QStringLiteral("人事数据库")}, "数据库密码错误", "--force"},
+        BrokenFolder{"missingDatabase",
+                     [](const testsupport::TestEnvironment &env) { QFile::remove(env.databasePath()); },
+                     {QStringLiteral("人事数据库"), QStringLiteral("登录数据源“vemo”")}, "找不到", "perlona-setup", false},
+        BrokenFolder{"missingDataSource",
+                     [](const testsupport::TestEnvironment &) { setup::OdbcIni::removeDsn(QStringLiteral("vemo")); },
+                     {QStringLiteral("登录数据源“vemo”")}, "没有这个数据源", "--force"},
+        BrokenFolder{"unregisteredControl",
+                     [](const testsupport::TestEnvironment &env) {
+                         QFile::remove(env.configFolder() + QStringLiteral("/Perlona/components.conf"));
+                     },
+                     {QStringLiteral("登录控件 vemoTlct.usrCtlLog")}, "组件注册表", "regsvr"},
+        BrokenFolder{"missingDog",
+                     [](const testsupport::TestEnvironment &env) { QFile::remove(env.programFolder() + QStringLiteral("/dog")); },
+                     {QStringLiteral("吉祥物程序 dog")}, "不存在", "run.sh"},
+        BrokenFolder{"missingSplashPicture",
+                     [](const testsupport::TestEnvironment &env) { QFile::remove(env.programFolder() + QStringLiteral("/001.bmp")); },
+                     {QStringLiteral("图片")}, "001.bmp", "run.sh"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -3,113 +3,117 @@
 #include "PrivateFile.h"
 #include "SetupError.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <odbcinst.h>
 
+#include <QFile>
+
+#include <climits>
 #include <stdexcept>
+
+// The installer's own look-up of the user's file (what `odbcinst -j` prints);
+// exported by libodbcinst, declared only in its private header.
+extern "C" BOOL _odbcinst_UserINI(char *pszFileName, BOOL bVerify);
 
 namespace setup {
 
 namespace {
 
-bool isSection(const QString &line)
-{
-    const QString t = line.trimmed();
-    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
-}
+const char *const OdbcIniFile = "ODBC.INI";
 
-QString sectionName(const QString &line)
-{
-    const QString t = line.trimmed();
-    return t.mid(1, t.size() - 2).trimmed();
-}
-
-QString keyOf(const QString &line)
-{
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.left(eq).trimmed();
-}
-
-// Sets `key` in the section whose header is at `header`, appending it after
-// the section's last key when it is absent.
-void setKey(QStringList &lines, qsizetype header, const QString &key, const QString &value)
-{
-    qsizetype end = header + 1;
-    while (end < lines.size() && !isSection(lines[end]))
-        ++end;
-    const QString entry = key + QLatin1Char('=') + value;
-    for (qsizetype i = header + 1; i < end; ++i) {
-        if (keyOf(lines[i]).compare(key, Qt::CaseInsensitive) == 0) {
-            lines[i] = entry;
-            return;
-        }
+// The installer works on the user's file for as long as it lives.
+class UserConfigMode {
+public:
+    UserConfigMode()
+    {
+        SQLGetConfigMode(&m_previous);
+        SQLSetConfigMode(ODBC_USER_DSN);
     }
-    qsizetype at = end;
-    while (at > header + 1 && lines[at - 1].trimmed().isEmpty())
-        --at; // keep the blank line that separates sections after the new key
-    lines.insert(at, entry);
+    ~UserConfigMode() { SQLSetConfigMode(m_previous); }
+    UserConfigMode(const UserConfigMode &) = delete;
+    UserConfigMode &operator=(const UserConfigMode &) = delete;
+
+private:
+    UWORD m_previous = ODBC_BOTH_DSN;
+};
+
+QString installerError()
+{
+    DWORD code = 0;
+    char message[SQL_MAX_MESSAGE_LENGTH + 1] = {};
+    WORD length = 0;
+    if (SQLInstallerError(1, &code, message, sizeof message, &length) == SQL_NO_DATA || message[0] == '\0')
+        return QStringLiteral("ODBC 安装程序出错");
+    return QString::fromLocal8Bit(message);
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw SetupError(Failed, QStringLiteral("%1 (%2): %3").arg(what, OdbcIni::userIniPath(), installerError()));
+}
+
+void checkName(const QString &dsn)
+{
+    if (!SQLValidDSN(dsn.toLocal8Bit().constData()))
+        throw SetupError(Failed, QStringLiteral("ODBC 数据源名称无效: %1").arg(dsn));
+}
+
+void writeKey(const QByteArray &dsn, const char *key, const QString &value)
+{
+    if (!SQLWritePrivateProfileString(dsn.constData(), key, value.toLocal8Bit().constData(), OdbcIniFile))
+        fail(QStringLiteral("无法写入 ODBC 数据源"));
 }
 
 } // namespace
 
 QString OdbcIni::userIniPath()
 {
-    const QString env = qEnvironmentVariable("ODBCINI");
-    if (!env.isEmpty())
-        return env;
-    return QDir::homePath() + QStringLiteral("/.odbc.ini");
+    char path[PATH_MAX + 1] = {};
+    _odbcinst_UserINI(path, 0);
+    return QFile::decodeName(path);
 }
 
-void OdbcIni::writeDsn(const QString &iniPath, const QString &dsn, const QString &driver,
-                       const QString &database)
+void OdbcIni::writeDsn(const QString &dsn, const QString &driver, const QString &database)
 {
     // A line break would start a new key or section of the file.
     for (const QString &v : {dsn, driver, database}) {
         if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
             throw SetupError(Failed, QStringLiteral("ODBC 数据源的值不能含换行: %1").arg(v));
     }
+    checkName(dsn);
+    const QString path = userIniPath();
     try {
-        config::createPrivateFile(iniPath);
+        // The installer rewrites the file in place, so a file made private first stays so.
+        config::createPrivateFile(path);
     } catch (const std::runtime_error &e) {
         throw SetupError(Failed, QStringLiteral("无法写入 ODBC 配置: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    QFile in(iniPath);
-    if (!in.open(QIODevice::ReadOnly))
-        throw SetupError(Failed, QStringLiteral("无法读取 ODBC 配置 %1: %2").arg(iniPath, in.errorString()));
-    QString text = QString::fromUtf8(in.readAll());
-    in.close();
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-
-    bool found = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!isSection(lines[i]) || sectionName(lines[i]).compare(dsn, Qt::CaseInsensitive) != 0)
-            continue;
-        found = true;
-        setKey(lines, i, QStringLiteral("Driver"), driver);
-        setKey(lines, i, QStringLiteral("Database"), database);
-    }
-    if (!found) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + dsn + QLatin1Char(']'));
-        lines.append(QStringLiteral("Driver=") + driver);
-        lines.append(QStringLiteral("Database=") + database);
-    }
-
-    QSaveFile out(iniPath);
-    if (!out.open(QIODevice::WriteOnly))
-        throw SetupError(Failed, QStringLiteral("无法写入 ODBC 配置 %1: %2").arg(iniPath, out.errorString()));
-    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!out.commit())
-        throw SetupError(Failed, QStringLiteral("无法写入 ODBC 配置 %1: %2").arg(iniPath, out.errorString()));
+    UserConfigMode user;
+    const QByteArray name = dsn.toLocal8Bit();
+    writeKey(name, "Driver", driver);
+    writeKey(name, "Database", database);
+    writeKey(name, "NoCreat", QStringLiteral("1"));
     try {
-        config::keepPrivate(iniPath);
+        config::keepPrivate(path);
     } catch (const std::runtime_error &e) {
         throw SetupError(Failed, QString::fromLocal8Bit(e.what()));
     }
+}
+
+void OdbcIni::removeDsn(const QString &dsn)
+{
+    checkName(dsn);
+    UserConfigMode user;
+    if (!SQLRemoveDSNFromIni(dsn.toLocal8Bit().constData()))
+        fail(QStringLiteral("无法删除 ODBC 数据源"));
+}
+
+QString OdbcIni::value(const QString &dsn, const QString &key)
+{
+    UserConfigMode user;
+    char buffer[PATH_MAX + 1] = {};
+    SQLGetPrivateProfileString(dsn.toLocal8Bit().constData(), key.toLocal8Bit().constData(), "", buffer,
+                               sizeof buffer, OdbcIniFile);
+    return QString::fromLocal8Bit(buffer);
 }
 
 } // namespace setup

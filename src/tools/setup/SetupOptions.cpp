@@ -33,12 +33,14 @@ QString SetupOptions::usage()
     return QStringLiteral(
         "用法: perlona-setup [--folder DIR] [--demo] [--user NAME] [--password-file FILE]\n"
         "                    [--database-password-file FILE] [--force]\n"
+        "       perlona-setup [--folder DIR] --check\n"
         "  --folder DIR                   程序文件夹 (默认: 本工具所在文件夹)\n"
         "  --demo                         表为空时填入示例数据\n"
         "  --user NAME                    操作员用户名 (默认: admin)\n"
         "  --password-file FILE           操作员密码 (文件第一行)\n"
         "  --database-password-file FILE  数据库密码 (文件第一行)\n"
-        "  --force                        数据库已存在时: 保留数据, 重置数据库密码和操作员账户");
+        "  --force                        数据库已存在时: 保留数据, 重置数据库密码和操作员账户\n"
+        "  --check                        只检查程序文件夹, 每项一行, 有失败时退出码非零");
 }
 
 SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &defaultFolder)
@@ -53,8 +55,9 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
     const QCommandLineOption dbPasswordOpt(QStringLiteral("database-password-file"), QString(),
                                            QStringLiteral("FILE"));
     const QCommandLineOption forceOpt(QStringLiteral("force"));
+    const QCommandLineOption checkOpt(QStringLiteral("check"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, helpOpt});
+    parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, checkOpt, helpOpt});
     if (!parser.parse(arguments))
         bad(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -64,6 +67,14 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
     options.help = parser.isSet(helpOpt);
     options.demo = parser.isSet(demoOpt);
     options.force = parser.isSet(forceOpt);
+    options.check = parser.isSet(checkOpt);
+    // A check writes nothing, so it takes nothing that is only there to be written.
+    if (options.check) {
+        for (const QCommandLineOption *opt : {&demoOpt, &userOpt, &passwordOpt, &dbPasswordOpt, &forceOpt}) {
+            if (parser.isSet(*opt))
+                bad(QStringLiteral("--check 不能与 --%1 同用").arg(opt->names().first()));
+        }
+    }
     for (const QCommandLineOption *opt : {&folderOpt, &userOpt, &passwordOpt, &dbPasswordOpt}) {
         if (parser.values(*opt).size() > 1)
             bad(QStringLiteral("--%1 只能给一次").arg(opt->names().first()));

@@ -11,6 +11,7 @@ struct SetupOptions {
     bool demo = false;
     bool force = false;
     bool help = false;
+    bool check = false;            // only check the folder
     QString user = QStringLiteral("admin");
     QString passwordFile;          // empty: prompt or random
     QString databasePasswordFile;  // empty: kept setting or random

@@ -1,7 +1,9 @@
 #include "SetupTool.h"
 
 #include "ControlRegistration.h"
+#include "DatabaseFile.h"
 #include "DemoData.h"
+#include "FolderCheck.h"
 #include "OdbcIni.h"
 #include "Secrets.h"
 
@@ -37,10 +39,8 @@ public:
     explicit NewDatabaseGuard(QString path) : m_path(std::move(path)) {}
     ~NewDatabaseGuard()
     {
-        if (m_armed) {
-            for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-                QFile::remove(m_path + QLatin1String(suffix));
-        }
+        if (m_armed)
+            DatabaseFile::remove(m_path);
     }
     NewDatabaseGuard(const NewDatabaseGuard &) = delete;
     NewDatabaseGuard &operator=(const NewDatabaseGuard &) = delete;
@@ -71,16 +71,30 @@ ExitCode SetupTool::run()
         say(SetupOptions::usage());
         return Success;
     }
+    if (m_options.check)
+        return FolderCheck(m_options.folder).run();
     NewDatabaseGuard guard(m_databasePath);
     try {
-        const bool exists = QFileInfo::exists(m_databasePath) || QFileInfo(m_databasePath).isSymLink();
+        bool exists = QFileInfo::exists(m_databasePath) || QFileInfo(m_databasePath).isSymLink();
+        // What an ODBC driver leaves behind when it opened a missing database.
+        if (exists && DatabaseFile::holdsNoTables(m_databasePath)) {
+            say(QStringLiteral("数据库文件中没有任何表, 当作不存在: %1").arg(m_databasePath));
+            exists = false;
+        }
         if (exists && !m_options.force)
             throw SetupError(Failed, QStringLiteral("数据库已存在: %1\n未做任何改动。要保留其中的数据并重置数据库密码和操作员账户, 请加 --force。")
                                          .arg(m_databasePath));
+        // --force keeps the records of a personnel database; it never adopts other data.
+        const std::optional<QStringList> tables = exists ? DatabaseFile::tables(m_databasePath) : std::nullopt;
+        if (tables && !tables->contains(QStringLiteral("tbdlxx")))
+            throw SetupError(Failed, QStringLiteral("%1 不是人事数据库: 其中没有表 tbdlxx。\n未做任何改动。请把它移走, 或用 --folder 选另一个文件夹。")
+                                         .arg(m_databasePath));
         gatherSecrets();
 
-        if (!exists)
+        if (!exists) {
+            DatabaseFile::remove(m_databasePath);
             guard.arm();
+        }
         prepareDatabase(exists);
         writeAccountAndDemo();
 
@@ -92,9 +106,8 @@ ExitCode SetupTool::run()
         guard.release();
         say(QStringLiteral("已写入设置文件: %1").arg(config::DeploymentSettings::filePath()));
 
-        const QString ini = OdbcIni::userIniPath();
-        OdbcIni::writeDsn(ini, QStringLiteral("vemo"), QStringLiteral("SQLite3"), m_databasePath);
-        say(QStringLiteral("已写入 ODBC 数据源 \"vemo\" (驱动 SQLite3): %1").arg(ini));
+        OdbcIni::writeDsn(QStringLiteral("vemo"), QStringLiteral("SQLite3"), m_databasePath);
+        say(QStringLiteral("已写入 ODBC 数据源 \"vemo\" (驱动 SQLite3): %1").arg(OdbcIni::userIniPath()));
     } catch (const SetupError &e) {
         print(stderr, QStringLiteral("perlona-setup: ") + e.message());
         return e.code();

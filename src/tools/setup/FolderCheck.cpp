@@ -1,0 +1,227 @@
+#include "FolderCheck.h"
+
+#include "DatabaseFile.h"
+#include "OdbcIni.h"
+
+#include "ComLibrary.h"
+#include "ComponentHost.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "DeploymentSettings.h"
+#include "LoginConnection.h"
+#include "Recordset.h"
+#include "Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStringList>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace setup {
+
+namespace {
+
+const QString ControlName = QStringLiteral("vemoTlct.usrCtlLog");
+const QString ForceNote = QStringLiteral(" (它同时重置操作员 admin 的密码)");
+
+// The splash background and the mascot's frames.
+const char *const pictures[] = {"001.bmp", "sz3.bmp", "sz4.bmp", "sz5.bmp", "sz6.bmp"};
+
+QString quotedPath(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+QString reinstall()
+{
+    return QStringLiteral("从源码目录重新运行 ./run.sh, 或从构建的 build/bin 复制程序文件");
+}
+
+} // namespace
+
+FolderCheck::FolderCheck(QString folder)
+    : m_folder(std::move(folder)), m_databasePath(m_folder + QStringLiteral("/vemo.mdb"))
+{
+}
+
+ExitCode FolderCheck::run()
+{
+    const bool databaseOpens = checkDatabase();
+    checkLoginDataSource(databaseOpens);
+    checkControl();
+    checkPictures();
+    checkDog();
+    return m_failed ? Failed : Success;
+}
+
+QString FolderCheck::setupCommand(const QString &more) const
+{
+    return QStringLiteral("%1 --folder %2%3")
+        .arg(quotedPath(m_folder + QStringLiteral("/perlona-setup")), quotedPath(m_folder),
+             more.isEmpty() ? QString() : QLatin1Char(' ') + more);
+}
+
+void FolderCheck::report(Result result, const QString &what, const QString &detail, const QString &remedy)
+{
+    static const bool colour = ::isatty(STDOUT_FILENO) == 1;
+    QString mark;
+    switch (result) {
+    case Result::Passed:
+        mark = colour ? QStringLiteral("\033[32m[正常]\033[0m") : QStringLiteral("[正常]");
+        break;
+    case Result::Failed:
+        mark = colour ? QStringLiteral("\033[31m[失败]\033[0m") : QStringLiteral("[失败]");
+        m_failed = true;
+        break;
+    case Result::Skipped:
+        mark = QStringLiteral("[未查]");
+        break;
+    }
+    QString line = QStringLiteral("%1 %2: %3").arg(mark, what, detail);
+    if (!remedy.isEmpty())
+        line += QStringLiteral(" 处理: ") + remedy;
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+bool FolderCheck::checkDatabase()
+{
+    const QString what = QStringLiteral("人事数据库");
+    const QString integrity = QStringLiteral("数据库完整性");
+    const QString notChecked = QStringLiteral("数据库打不开, 无法检查");
+    const QFileInfo file(m_databasePath);
+    if (!file.exists() || DatabaseFile::holdsNoTables(m_databasePath)) {
+        report(Result::Failed, what,
+               file.exists() ? QStringLiteral("%1 是空文件, 其中没有表").arg(m_databasePath)
+                             : QStringLiteral("找不到 %1").arg(m_databasePath),
+               QStringLiteral("运行 %1 创建数据库").arg(setupCommand()));
+        report(Result::Skipped, integrity, notChecked);
+        return false;
+    }
+    const QString password = config::DeploymentSettings::databasePassword();
+    if (password.isEmpty()) {
+        report(Result::Failed, what,
+               QStringLiteral("设置文件 %1 中没有数据库密码").arg(config::DeploymentSettings::filePath()),
+               QStringLiteral("运行 %1 按设置重设数据库密码%2").arg(setupCommand(QStringLiteral("--force")), ForceNote));
+        report(Result::Skipped, integrity, notChecked);
+        return false;
+    }
+    db::Connection connection;
+    try {
+        connection.open(config::personnelConnectionString(m_databasePath, password));
+    } catch (const db::DbError &e) {
+        report(Result::Failed, what, QStringLiteral("%1 打不开: %2").arg(m_databasePath, e.description()),
+               QStringLiteral("数据库密码与设置文件 %1 不符时, 运行 %2 按设置重设数据库密码%3")
+                   .arg(config::DeploymentSettings::filePath(), setupCommand(QStringLiteral("--force")), ForceNote));
+        report(Result::Skipped, integrity, notChecked);
+        return false;
+    }
+    report(Result::Passed, what, QStringLiteral("%1 用设置中的数据库密码可以打开").arg(m_databasePath));
+
+    QStringList problems;
+    try {
+        db::Recordset rs;
+        rs.open(QStringLiteral("pragma integrity_check"), connection);
+        for (int row = 0; row < rs.recordCount(); ++row)
+            problems << rs.valueAt(row, 0).toString();
+    } catch (const db::DbError &e) {
+        problems = QStringList{e.description()};
+    }
+    if (problems == QStringList{QStringLiteral("ok")})
+        report(Result::Passed, integrity, QStringLiteral("integrity_check 通过"));
+    else
+        report(Result::Failed, integrity, problems.join(QStringLiteral("; ")),
+               QStringLiteral("关闭 Perlona, 从备份恢复 %1 (见 README 的“备份”一节)").arg(m_databasePath));
+    return true;
+}
+
+void FolderCheck::checkLoginDataSource(bool databaseOpens)
+{
+    const QString dsn = config::DeploymentSettings::loginDsn();
+    const QString what = QStringLiteral("登录数据源“%1”").arg(dsn);
+    // Without a database the data source has nothing to reach; set-up makes both.
+    const QString rewrite = databaseOpens
+        ? QStringLiteral("运行 %1 重写数据源%2").arg(setupCommand(QStringLiteral("--force")), ForceNote)
+        : QStringLiteral("先按“人事数据库”一行处理, 它也重写数据源");
+    const QString ini = OdbcIni::userIniPath();
+    try {
+        db::Connection connection;
+        db::Recordset accounts;
+        login::openLoginConnection(connection, accounts);
+    } catch (const db::DbError &e) {
+        const QString why = OdbcIni::value(dsn, QStringLiteral("Driver")).isEmpty()
+            ? QStringLiteral("驱动管理器读取的 %1 中没有这个数据源").arg(ini)
+            : e.description();
+        report(Result::Failed, what, QStringLiteral("登录控件连不上: %1").arg(why), rewrite);
+        return;
+    }
+    const QString database = OdbcIni::value(dsn, QStringLiteral("Database"));
+    if (!database.isEmpty() && QFileInfo(database).absoluteFilePath() != QFileInfo(m_databasePath).absoluteFilePath()) {
+        report(Result::Failed, what,
+               QStringLiteral("%1 中的数据源指向 %2, 不是本文件夹的数据库, 修改密码在登录时不起作用").arg(ini, database),
+               rewrite);
+        return;
+    }
+    report(Result::Passed, what, QStringLiteral("按登录控件的方式连接并读出 tbdlxx (%1)").arg(ini));
+}
+
+void FolderCheck::checkControl()
+{
+    const QString what = QStringLiteral("登录控件 %1").arg(ControlName);
+    const QString remedy = QStringLiteral("运行 ") + com::registerCommand(ControlName);
+    const std::optional<com::Registration> registration = com::Registry::lookup(ControlName);
+    if (!registration) {
+        report(Result::Failed, what, QStringLiteral("组件注册表 %1 中没有它").arg(com::Registry::filePath()), remedy);
+        return;
+    }
+    com::ComLibrary library(registration->libraryPath);
+    if (!library.load()) {
+        report(Result::Failed, what,
+               QStringLiteral("注册的控件库 %1 无法载入 (%2)").arg(registration->libraryPath, library.errorString()),
+               remedy);
+        return;
+    }
+    ComFactory factory = nullptr;
+    const DllGetClassObjectFn getClassObject = library.getClassObject();
+    if (!getClassObject || getClassObject(registration->classId.toLatin1().constData(), &factory) != ComOk
+        || !factory) {
+        report(Result::Failed, what,
+               QStringLiteral("控件库 %1 中没有注册的类 %2").arg(registration->libraryPath, registration->classId),
+               remedy);
+        return;
+    }
+    report(Result::Passed, what, QStringLiteral("经组件注册表从 %1 载入").arg(registration->libraryPath));
+}
+
+void FolderCheck::checkPictures()
+{
+    QStringList bad;
+    for (const char *name : pictures) {
+        const QString path = m_folder + QLatin1Char('/') + QLatin1String(name);
+        if (!QImageReader(path).canRead())
+            bad << QLatin1String(name);
+    }
+    const QString what = QStringLiteral("图片");
+    if (bad.isEmpty())
+        report(Result::Passed, what, QStringLiteral("启动画面和吉祥物的图片齐全"));
+    else
+        report(Result::Failed, what,
+               QStringLiteral("%1 中缺少或读不出: %2").arg(m_folder, bad.join(QStringLiteral(", "))), reinstall());
+}
+
+void FolderCheck::checkDog()
+{
+    const QFileInfo dog(m_folder + QStringLiteral("/dog"));
+    const QString what = QStringLiteral("吉祥物程序 dog");
+    if (dog.isFile() && dog.isExecutable())
+        report(Result::Passed, what, dog.filePath());
+    else
+        report(Result::Failed, what,
+               QStringLiteral("%1 %2").arg(dog.filePath(), dog.exists() ? QStringLiteral("不可执行") : QStringLiteral("不存在")),
+               reinstall());
+}
+
+} // namespace setup

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "SetupError.h"
+
+#include <QString>
+
+namespace setup {
+
+// `perlona-setup --check`: whether a program folder is ready for Perlona, one
+// line per check on stdout, each failure with what to do about it.
+class FolderCheck {
+public:
+    explicit FolderCheck(QString folder);
+    // Success when every check passed, else Failed.
+    ExitCode run();
+
+private:
+    enum class Result { Passed, Failed, Skipped };
+    // Returns true when the database could be opened.
+    bool checkDatabase();
+    void checkLoginDataSource(bool databaseOpens);
+    void checkControl();
+    void checkPictures();
+    void checkDog();
+    void report(Result result, const QString &what, const QString &detail, const QString &remedy = {});
+    // The setup command for this folder, with `more` options.
+    QString setupCommand(const QString &more = {}) const;
+
+    QString m_folder;
+    QString m_databasePath;
+    bool m_failed = false;
+};
+
+} // namespace setup
