@@ -11,7 +11,7 @@ perlona_build build
 
 mkdir -p "$PERLONA_HOME"
 chmod 700 "$PERLONA_HOME"
-# The data source names it, so the path must not depend on where we stand.
+# The desktop entry and the data source name it, so the path must not depend on where we stand.
 PERLONA_HOME=$(cd "$PERLONA_HOME" && pwd)
 # Only what changed is replaced, and by a rename: a running Perlona or dog
 # (which outlives Perlona) keeps the file it has open, and a second run
@@ -39,6 +39,8 @@ else
   # The folder may have moved; the control's registration follows the library.
   "$PERLONA_HOME/regsvr" "$PERLONA_HOME/libvemoTlct.so" >/dev/null
 fi
+
+perlona_install_desktop_entry "$PERLONA_HOME" || echo "未安装桌面菜单项; Perlona 仍可从 $PERLONA_HOME/Perlona 启动。" >&2
 
 # A folder that is not ready says so here rather than in a sign-in that fails.
 if ! report=$("$PERLONA_HOME/perlona-setup" --folder "$PERLONA_HOME" --check 2>&1); then

@@ -9,7 +9,7 @@ PERLONA_PACKAGES=(
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xdg-utils xvfb xauth
-  libnss-wrapper
+  desktop-file-utils libglib2.0-bin libnss-wrapper
 )
 
 perlona_missing_packages() {
@@ -39,6 +39,42 @@ perlona_install_packages() {
     "${as_root[@]}" apt-get update -q >/dev/null
     "${as_root[@]}" apt-get install -y -q "${missing[@]}"
   }
+}
+
+# Installs the desktop entry for the program folder $1 into the user's
+# applications folder (XDG), so that the desktop menu starts Perlona.
+perlona_install_desktop_entry() {
+  local folder=$1
+  local apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  local template
+  template="$(dirname "${BASH_SOURCE[0]}")/../assets/perlona.desktop.in"
+  # A line break ends the key; a % cannot stand inside a quoted argument of
+  # Exec (menus read %% there as a field code, not as a percent sign).
+  case "$folder" in
+    *$'\n'*|*$'\r'*|*%*)
+      echo "程序文件夹名含换行或 %, 桌面菜单项无法指向它: $folder" >&2
+      return 1 ;;
+  esac
+  # Exec takes the program as one quoted argument: \ " ` $ are escaped inside
+  # the quotes, then every \ is doubled again as the file's own string escape.
+  local arg="$folder/Perlona"
+  arg=${arg//\\/\\\\}
+  arg=${arg//\"/\\\"}
+  arg=${arg//\`/\\\`}
+  arg=${arg//\$/\\\$}
+  arg=${arg//\\/\\\\}
+  local icon="$folder/perlona.png"
+  icon=${icon//\\/\\\\}
+  local entry
+  entry=$(<"$template")
+  entry=${entry//@EXEC@/"\"$arg\""}
+  entry=${entry//@ICON@/"$icon"}
+  mkdir -p "$apps"
+  printf '%s\n' "$entry" >"$apps/.perlona.desktop.new"
+  mv -f "$apps/.perlona.desktop.new" "$apps/perlona.desktop"
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database -q "$apps" || true
+  fi
 }
 
 perlona_build() {

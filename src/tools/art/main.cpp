@@ -6,12 +6,19 @@
 #include <cstdio>
 
 // perlona-art <program folder> <resource folder>
+// perlona-art --icon <file>    the program's icon for the desktop menu
 // Sizes in pixels follow the windows' layouts (twips / 15).
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--icon") {
+        if (art::windowIcon(128).save(QString::fromLocal8Bit(argv[2]), "PNG"))
+            return 0;
+        std::fprintf(stderr, "perlona-art: cannot write the icon\n");
+        return 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: perlona-art <program folder> <resource folder>\n");
+        std::fprintf(stderr, "usage: perlona-art <program folder> <resource folder> | --icon <file>\n");
         return 2;
     }
     const QString bin = QString::fromLocal8Bit(argv[1]);
