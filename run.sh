@@ -30,6 +30,9 @@ for f in build/bin/*; do
   cp -p "$f" "$PERLONA_HOME/.$name.new"
   mv -f "$PERLONA_HOME/.$name.new" "$PERLONA_HOME/$name"
 done
+# The sign-in loads the control library only when no other account could
+# change it; a build made under a group-writable umask must not break that.
+chmod -R go-w "$PERLONA_HOME"
 
 # An empty file is what a driver left of a missing database: set-up makes it anew.
 if [ ! -s "$PERLONA_HOME/vemo.mdb" ]; then
