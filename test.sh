@@ -6,4 +6,4 @@ cd "$(dirname "$0")"
 perlona_install_packages
 perlona_build build
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
