@@ -288,14 +288,51 @@ void RecordController::SaveRecord()
     try {
         db::Command &command = newCommand();
         const bool inserting = flag == -1;
-        prepareSave(command, inserting, inserting ? QString() : recordKey());
-        command.execute();
+        const QString key = inserting ? QString() : recordKey();
+        m_guarded = false;
+        prepareSave(command, inserting, key);
+        if (command.execute() == 0 && m_guarded) {
+            reportConflict(key);
+            return;
+        }
         showSaved();
     } catch (const InputError &e) {
         showInputError(e);
     } catch (const db::DbError &e) {
         reportSaveFailure(e);
     }
+}
+
+bool RecordController::showsKey(const QString &key) const
+{
+    try {
+        const QString shown = rs.value(m_setup.keyColumn).toString();
+        return (m_setup.trimKey ? forms::trimBlanks(shown) : shown) == key;
+    } catch (const db::DbError &) {
+        return false; // no row on show
+    }
+}
+
+void RecordController::reportConflict(const QString &key)
+{
+    rs.requery();
+    int keyIndex = 0;
+    while (keyIndex < rs.fieldCount() && rs.fieldName(keyIndex).compare(m_setup.keyColumn, Qt::CaseInsensitive) != 0)
+        ++keyIndex;
+    bool found = false;
+    for (int row = 0; row < rs.recordCount() && !found; ++row) {
+        const QString stored = rs.valueAt(row, keyIndex).toString();
+        if ((m_setup.trimKey ? forms::trimBlanks(stored) : stored) == key) {
+            rs.moveFromFirst(row);
+            found = true;
+        }
+    }
+    if (!found && rs.recordCount() > 0)
+        rs.moveLast();
+    DisplayContent();
+    forms::MsgBox(found ? QStringLiteral("这条记录刚被另一位操作员修改过,您的修改没有保存。\n窗口中现在是它的最新内容,请核对后重新修改并保存。")
+                        : QStringLiteral("这条记录刚被另一位操作员删除,您的修改没有保存。"),
+                  {forms::Buttons::OK, forms::Icon::Information}, QString::fromUtf8(forms::ProgramTitle));
 }
 
 void RecordController::showSaved()
@@ -332,9 +369,22 @@ void RecordController::prepareSave(db::Command &command, bool inserting, const Q
                             .arg(m_setup.table, names.join(QLatin1Char(',')),
                                  QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
     } else {
-        command.setText(QStringLiteral("update %1 set %2=? where %3=?")
-                            .arg(m_setup.table, names.join(QStringLiteral("=?,")), m_setup.keyColumn));
+        QString sql = QStringLiteral("update %1 set %2=? where %3=?")
+                          .arg(m_setup.table, names.join(QStringLiteral("=?,")), m_setup.keyColumn);
         values << key;
+        if (showsKey(key)) {
+            QString guard;
+            values << key;
+            for (const Column &c : m_setup.columns) {
+                if (c.saved == Saved::Never)
+                    continue;
+                guard += QStringLiteral(" and %1 is not distinct from ?").arg(c.column);
+                values << rs.value(c.column);
+            }
+            sql += QStringLiteral(" and exists (select 1 from %1 where %2=?%3)").arg(m_setup.table, m_setup.keyColumn, guard);
+            m_guarded = true;
+        }
+        command.setText(sql);
     }
     for (const QVariant &v : values)
         command.addParameter(v);

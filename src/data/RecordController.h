@@ -131,7 +131,9 @@ protected:
     virtual QString recordKey() const;
     // The save statement: an insert of every saved column when `inserting`,
     // else an update of the columns saved always, where the key column equals
-    // `key`. Every value bound as a parameter.
+    // `key`. Every value bound as a parameter. An update of the row on show
+    // (its key unchanged) is guarded: it writes only while that row still
+    // holds what was shown, so another operator's change is never lost.
     virtual void prepareSave(db::Command &command, bool inserting, const QString &key);
     // What the operator sees when a save fails: a rejected name shows the
     // duplicate text, a database that cannot be written its description,
@@ -182,6 +184,10 @@ protected:
 
 private:
     void checkWiring(QWidget *form) const;
+    bool showsKey(const QString &key) const;
+    // Another operator changed or deleted the row on show: nothing was
+    // written; the window shows what the row holds now, and says so.
+    void reportConflict(const QString &key);
     void enableButtons(const QStringList &names, bool enabled);
 
     Setup m_setup;
@@ -190,4 +196,5 @@ private:
     QPointer<QWidget> m_form;
     QString m_openFailure; // why the connection did not open, empty when it did
     bool m_released = false;
+    bool m_guarded = false; // the last update waited for the shown values
 };

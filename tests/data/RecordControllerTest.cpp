@@ -833,4 +833,67 @@ TEST(MaskEdBox, ReadsWithItsPromptCharacters)
     EXPECT_EQ(box.text(), QStringLiteral("__/__/____"));
 }
 
+
+struct ConflictCase {
+    const char *name;
+    const char *otherChange;   // what another operator commits while the row is on show
+    QString typedName;         // the name in the box when saving
+    QStringList namesAfter;
+    QVariantList paysAfter;    // fdx in rowid order
+    QString told;              // the message, empty for none
+};
+
+void PrintTo(const ConflictCase &c, std::ostream *os) { *os << c.name; }
+
+class OtherOperator : public RecordControllerTest, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(OtherOperator, NeverLosesAChangeToTheRowOnShow)
+{
+    const ConflictCase &c = GetParam();
+    addRows({QStringLiteral("张三"), QStringLiteral("李四")});
+    load();
+    controller->ModifyRecord();
+    exec(QString::fromUtf8(c.otherChange));
+    form.type("txtVcxm", c.typedName);
+    form.type("txtFdx", QStringLiteral("9"));
+    controller->SaveRecord();
+    EXPECT_EQ(names(), c.namesAfter);
+    EXPECT_EQ(column(QStringLiteral("select fdx from tbyggz order by rowid")), c.paysAfter);
+    if (c.told.isEmpty()) {
+        EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    } else {
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls[0].text.startsWith(c.told)) << calls[0].text.toStdString();
+        EXPECT_EQ(calls[0].icon, forms::Icon::Information);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, OtherOperator, ::testing::Values(
+    ConflictCase{"changed_the_row_on_show", "update tbyggz set fdx=7777 where vcxm='张三'", QStringLiteral("张三"),
+                 {QStringLiteral("张三"), QStringLiteral("李四")}, {7777.0, 2000.0},
+                 QStringLiteral("这条记录刚被另一位操作员修改过")},
+    ConflictCase{"deleted_the_row_on_show", "delete from tbyggz where vcxm='张三'", QStringLiteral("张三"),
+                 {QStringLiteral("李四")}, {2000.0}, QStringLiteral("这条记录刚被另一位操作员删除")},
+    ConflictCase{"changed_another_row", "update tbyggz set fdx=7777 where vcxm='李四'", QStringLiteral("张三"),
+                 {QStringLiteral("张三"), QStringLiteral("李四")}, {9.0, 7777.0}, QString()},
+    ConflictCase{"another_name_typed_updates_that_employee", "update tbyggz set fdx=7777 where vcxm='张三'",
+                 QStringLiteral("李四"), {QStringLiteral("张三"), QStringLiteral("李四")}, {7777.0, 9.0}, QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RecordControllerTest, AfterAConflictTheWindowShowsTheRowAsItIsNow)
+{
+    addRows({QStringLiteral("张三"), QStringLiteral("李四")});
+    load();
+    exec(QStringLiteral("update tbyggz set fdx=7777 where vcxm='张三'"));
+    form.type("txtFdx", QStringLiteral("9"));
+    controller->SaveRecord();
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("张三"));
+    EXPECT_EQ(form.text("txtFdx"), QStringLiteral("7777"));
+    calls.clear();
+    form.type("txtFdx", QStringLiteral("9"));
+    controller->SaveRecord();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm='张三'")).toDouble(), 9.0);
+}
+
 } // namespace
