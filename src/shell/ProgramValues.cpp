@@ -1,4 +1,4 @@
 #include "ProgramValues.h"
 
 QString CurrentOperator;
-qint16 SelectedAttendanceRow = 0;
+qint32 SelectedAttendanceRow = 0;

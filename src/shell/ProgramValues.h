@@ -10,5 +10,6 @@
 extern QString CurrentOperator;
 
 // The attendance grid row last clicked (1 = first data row), 0 at start; written
-// by the attendance window, read by leave cancellation.
-extern qint16 SelectedAttendanceRow;
+// by the attendance window, read by leave cancellation. 32 bits, so that a
+// row past 32767 of a large table is not taken for another.
+extern qint32 SelectedAttendanceRow;
