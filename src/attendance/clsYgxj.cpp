@@ -1,0 +1,87 @@
+#include "clsYgxj.h"
+
+#include "Clock.h"
+#include "MsgBox.h"
+#include "ProgramValues.h"
+#include <QLabel>
+#include <cmath>
+
+namespace {
+
+// A count above this comes from a leave date left at the 1900 placeholder.
+constexpr double PlaceholderDays = 36738;
+
+RecordController::Setup leaveSetup()
+{
+    const auto shown = [](const char *column, const char *control) {
+        return RecordController::Column{QLatin1String(column), QLatin1String(control), QString(),
+                                        RecordController::Travel::Text, RecordController::Saved::Never, false};
+    };
+    RecordController::Setup s;
+    s.table = QStringLiteral("tbygkqxx");
+    s.columns = {shown("vcxm", "lbVcxm"), shown("dxjsj", "lbDxjsj"), shown("iqjts", "lbIqjts")};
+    s.keyColumn = QStringLiteral("vcxm");
+    s.keyControl = QStringLiteral("lbVcxm");
+    s.buttons = {};
+    s.grid = false;
+    s.creationFailureText = QStringLiteral("数据库连接出错!");
+    return s;
+}
+
+} // namespace
+
+clsYgxj::clsYgxj() : RecordController(leaveSetup()) {}
+
+void clsYgxj::DisplayContent()
+{
+    m_rowShown = false;
+    try {
+        const qint32 position = SelectedAttendanceRow;
+        if (position >= 1 && position <= rs.recordCount()) {
+            rs.moveFromFirst(position - 1);
+            m_rowShown = true;
+        }
+    } catch (const db::DbError &) {
+    }
+    // Without a row at that position no column is shown.
+    if (m_rowShown)
+        showColumns();
+
+    auto *days = control<QLabel>(QStringLiteral("lbIqjts"));
+    if (!days)
+        return;
+    const QString text = days->text().trimmed();
+    bool ok = true;
+    const double count = text.isEmpty() ? 0 : text.toDouble(&ok);
+    if (ok && std::round(count) > PlaceholderDays) {
+        setControlText(QStringLiteral("lbDxjsj"), QString());
+        setControlText(QStringLiteral("lbIqjts"), QString());
+    }
+}
+
+void clsYgxj::SaveRecord()
+{
+    if (!m_rowShown) {
+        forms::MsgBox(QStringLiteral("请先在员工考勤信息的表格中单击要销假的记录!"),
+                      {forms::Buttons::OK, forms::Icon::Information}, QStringLiteral("员工销假信息"));
+        return;
+    }
+    try {
+        db::Command &command = newCommand();
+        const QDateTime now = attendance::Clock::now();
+        // The days are counted by the database from the bound date, so every
+        // row of the name counts from its own leave date; no leave date, no count.
+        command.setText(QStringLiteral(
+            "update tbygkqxx set vcxm=?, dxjsj=?,"
+            " iqjts=cast(round(julianday(?) - julianday(date(dqjsj))) as integer)"
+            " where trim(vcxm, ' ')=?"));
+        command.addParameter(controlText(QStringLiteral("lbVcxm")));
+        command.addParameter(now);
+        command.addParameter(now.date());
+        command.addParameter(recordKey());
+        command.execute();
+        showSaved();
+    } catch (const db::DbError &e) {
+        reportSaveFailure(e);
+    }
+}
