@@ -1,0 +1,243 @@
+#include "AttendanceFixture.h"
+#include "DeploymentSettings.h"
+#include "FlexGrid.h"
+#include "ProgramValues.h"
+#include "WriteLock.h"
+#include "clsYgxj.h"
+#include "frmYgxj.h"
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using testsupport::FormDriver;
+using testsupport::expectMessage;
+using testsupport::expectOnlyMessage;
+
+const QString StampText = QStringLiteral("2004-5-5 10:00:00");
+
+class LeaveCancellationTest : public AttendanceFixture {
+protected:
+    QStringList labels(const FormDriver &leave)
+    {
+        return {leave.text(QStringLiteral("lbVcxm")), leave.text(QStringLiteral("lbDxjsj")),
+                leave.text(QStringLiteral("lbIqjts"))};
+    }
+    // Opens the leave window from the grid on the remembered row, presses
+    // "销假(&E)" and returns what its labels show afterwards.
+    QStringList cancelLeave(int rightClickRow = 1)
+    {
+        QStringList shown;
+        rightClickGrid(rightClickRow, [&](frmYgxj &, FormDriver &leave) {
+            leave.click(QStringLiteral("cdmExcute"));
+            shown = labels(leave);
+        });
+        return shown;
+    }
+};
+
+TEST_F(LeaveCancellationTest, TheWindowIsBuiltWithItsControllerAndOpensOnTheStampButton)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    open();
+    clickRow(1);
+    rightClickGrid(1, [&](frmYgxj &leave, FormDriver &driver) {
+        EXPECT_EQ(leave.windowTitle(), QStringLiteral("员工销假信息"));
+        EXPECT_EQ(leave.size(), QSize(312, 213));
+        EXPECT_FALSE(leave.windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(leave.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(leave.focusWidget(), driver.get(QStringLiteral("cdmExcute")));
+        EXPECT_EQ(driver.get<QPushButton>(QStringLiteral("cdmExcute"))->text(), QStringLiteral("销假(&E)"));
+        EXPECT_EQ(driver.get<QPushButton>(QStringLiteral("cdmCancel"))->text(), QStringLiteral("取消(&C)"));
+        for (const char *name : {"lbVcxm", "lbDxjsj", "lbIqjts"}) {
+            auto *label = driver.get<QLabel>(QLatin1String(name));
+            EXPECT_EQ(label->frameShadow(), QFrame::Sunken) << name;
+            EXPECT_EQ(label->backgroundRole(), QPalette::Base) << name;
+            EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << name;
+        }
+        // A row never cancelled shows its name alone.
+        EXPECT_EQ(labels(driver), (QStringList{QStringLiteral("张三"), QString(), QString()}));
+        driver.click(QStringLiteral("cdmCancel"));
+        EXPECT_FALSE(leave.isVisible());
+    });
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
+}
+
+TEST_F(LeaveCancellationTest, LeaveOnTheThirdCancelledAtTenOnTheFifthCountsTwoDays)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 1));
+    insertRow(QStringLiteral("李四"), QDate(2004, 5, 3));
+    open();
+    clickRow(2);
+    EXPECT_EQ(cancelLeave(2), (QStringList{QStringLiteral("李四"), StampText, QStringLiteral("2")}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(value(QStringLiteral("dxjsj"), QStringLiteral("李四")).toDateTime(), Now);
+    EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral("李四")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("dqjsj"), QStringLiteral("李四")).toDate(), QDate(2004, 5, 3));
+    EXPECT_TRUE(value(QStringLiteral("iqjts"), QStringLiteral("张三")).isNull());
+}
+
+struct CountCase {
+    const char *name;
+    QDate leaveDate;  // invalid: Null
+    QVariant stored;  // iqjts afterwards
+    QStringList shown;
+};
+
+void PrintTo(const CountCase &c, std::ostream *os) { *os << c.name; }
+
+class LeaveCounts : public LeaveCancellationTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(LeaveCounts, AreCountedFromTheRowsOwnLeaveDate)
+{
+    const CountCase &c = GetParam();
+    insertRow(QStringLiteral("张三"), c.leaveDate);
+    open();
+    clickRow(1);
+    EXPECT_EQ(cancelLeave(), c.shown);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral("张三")), c.stored);
+    EXPECT_EQ(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).toDateTime(), Now);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, LeaveCounts, ::testing::Values(
+    CountCase{"same_day", QDate(2004, 5, 5), 0, {QStringLiteral("张三"), StampText, QStringLiteral("0")}},
+    CountCase{"over_a_leap_day", QDate(2004, 2, 28), 67, {QStringLiteral("张三"), StampText, QStringLiteral("67")}},
+    CountCase{"future_leave_date", QDate(2004, 5, 8), -3, {QStringLiteral("张三"), StampText, QStringLiteral("-3")}},
+    CountCase{"no_leave_date", QDate(), QVariant(), {QStringLiteral("张三"), StampText, QString()}},
+    // 38110 days: the window shows the name alone.
+    CountCase{"placeholder_1900", QDate(1900, 1, 1), 38110, {QStringLiteral("张三"), QString(), QString()}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LeaveCancellationTest, BeforeAnyGridClickNothingIsShownNorWritten)
+{
+    insertRow(QString(), QDate(2004, 5, 3));
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    open();
+    EXPECT_EQ(cancelLeave(), (QStringList{QString(), QString(), QString()}));
+    expectOnlyMessage(calls, QStringLiteral("请先在员工考勤信息的表格中单击要销假的记录!"),
+                      QStringLiteral("员工销假信息"), forms::Icon::Information);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbygkqxx where dxjsj is not null or iqjts is not null")).toInt(), 0);
+}
+
+TEST_F(LeaveCancellationTest, ARememberedRowPastTheEndShowsNothingAndWritesNothing)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    insertRow(QStringLiteral("李四"), QDate(2004, 5, 3));
+    open();
+    clickRow(2);
+    exec(QStringLiteral("delete from tbygkqxx where vcxm='李四'"));
+    EXPECT_EQ(cancelLeave(), (QStringList{QString(), QString(), QString()}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, QStringLiteral("员工销假信息"));
+    EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
+}
+
+TEST_F(LeaveCancellationTest, TheClickedRowIsKeptWhenTheAttendanceWindowClosesAndOpensAgain)
+{
+    for (const char *name : {"张三", "李四", "王五", "赵六"})
+        insertRow(QString::fromUtf8(name), QDate(2004, 5, 3));
+    open();
+    clickRow(3);
+    close();
+    open();
+    EXPECT_EQ(SelectedAttendanceRow, 3);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("张三"));
+    // The right click reads the remembered row, not the one under the pointer.
+    EXPECT_EQ(cancelLeave(1), (QStringList{QStringLiteral("王五"), StampText, QStringLiteral("2")}));
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbygkqxx where iqjts is not null")),
+              QVariantList{QStringLiteral("王五")});
+}
+
+TEST_F(LeaveCancellationTest, RowFortyThousandIsCancelledLikeRowThree)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+                        " insert into tbygkqxx (vcxm, dqjsj) select '员工' || i, '2004-05-03' from n"));
+    open();
+    clickRow(40000);
+    EXPECT_EQ(SelectedAttendanceRow, 40000);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("员工40000"));
+    EXPECT_EQ(cancelLeave(40000), (QStringList{QStringLiteral("员工40000"), StampText, QStringLiteral("2")}));
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbygkqxx where iqjts is not null")),
+              QVariantList{QStringLiteral("员工40000")});
+}
+
+TEST_F(LeaveCancellationTest, TwoRowsOfOneNameAreBothStampedEachFromItsOwnLeaveDate)
+{
+    exec(QStringLiteral("drop table tbygkqxx"));
+    exec(QStringLiteral("create table tbygkqxx (vcssbm TEXT, vcxm TEXT, dcqsj DATE, dgxsj DATE, dkgsj DATE,"
+                        " dqjsj DATE, dztsj DATE, dcdsj DATE, djbsj DATE, dccsj DATE, vcjbgzbs TEXT,"
+                        " dxjsj DATETIME, iqjts INTEGER)"));
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    insertRow(QStringLiteral("李四"), QDate(2004, 5, 1));
+    insertRow(QStringLiteral("张三"), QDate(2004, 4, 25));
+    open();
+    clickRow(3);
+    // The window shows the remembered row again after the stamp.
+    EXPECT_EQ(cancelLeave(3), (QStringList{QStringLiteral("张三"), StampText, QStringLiteral("10")}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(column(QStringLiteral("select iqjts from tbygkqxx order by rowid")), (QVariantList{2, QVariant(), 10}));
+    EXPECT_EQ(column(QStringLiteral("select count(*) from tbygkqxx where dxjsj = '2004-05-05 10:00:00'")),
+              QVariantList{2});
+}
+
+TEST_F(LeaveCancellationTest, AStoredNameWithBlanksIsFoundAndWrittenBackAsShown)
+{
+    insertRow(QStringLiteral(" 王五 "), QDate(2004, 5, 3));
+    open();
+    clickRow(1);
+    EXPECT_EQ(cancelLeave(), (QStringList{QStringLiteral(" 王五 "), StampText, QStringLiteral("2")}));
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbygkqxx")), QVariantList{QStringLiteral(" 王五 ")});
+    EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral(" 王五 ")).toInt(), 2);
+}
+
+TEST_F(LeaveCancellationTest, AStampThatCannotBeWrittenSaysWhyAndKeepsTheLabels)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    open();
+    clickRow(1);
+    rightClickGrid(1, [&](frmYgxj &, FormDriver &leave) {
+        testsupport::WriteLock lock(env.databasePath());
+        leave.click(QStringLiteral("cdmExcute"));
+        EXPECT_EQ(labels(leave), (QStringList{QStringLiteral("张三"), QString(), QString()}));
+    });
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, QString::number(db::Err::Fail));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
+}
+
+TEST_F(LeaveCancellationTest, ACreationFailureIsToldWithoutTheTrailingBlank)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    open();
+    clickRow(1);
+    config::DeploymentSettings::write(QStringLiteral("wrong"), QStringLiteral("vemo"), {}, {});
+    rightClickGrid(1, [&](frmYgxj &, FormDriver &leave) {
+        EXPECT_EQ(labels(leave), (QStringList{QString(), QString(), QString()}));
+        leave.click(QStringLiteral("cdmExcute"));
+    });
+    // The creation message, the stamp asking for a row it could not show, and
+    // the release of the connection that never opened.
+    ASSERT_EQ(calls.size(), 3u);
+    expectMessage(calls[0], QStringLiteral("数据库连接出错!"), QStringLiteral("Error Message"), forms::Icon::None);
+    EXPECT_EQ(calls[1].title, QStringLiteral("员工销假信息"));
+    EXPECT_EQ(calls[2].icon, forms::Icon::Critical);
+    config::DeploymentSettings::write(DatabasePassword, QStringLiteral("vemo"), {}, {});
+    EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
+}
+
+TEST_F(LeaveCancellationTest, AttendanceCreationFailureKeepsTheTrailingBlank)
+{
+    QFile::remove(env.databasePath());
+    open();
+    expectOnlyMessage(calls, QStringLiteral("数据库连接出错! "), QStringLiteral("Error Message"), forms::Icon::None);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("Text1"));
+}
+
+} // namespace
