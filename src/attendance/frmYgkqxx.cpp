@@ -59,10 +59,6 @@ frmYgkqxx::frmYgkqxx(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     recordwindow::wire(this, m_controller.get(), {QStringLiteral("cmdSave")});
     recordwindow::onClick(this, QStringLiteral("cmdSave"), [this] { save(); });
     connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, &frmYgkqxx::gridClicked);
-    connect(ui->MSHF, &forms::FlexGrid::mouseDown, this, [this](Qt::MouseButton button) {
-        if (button == Qt::RightButton)
-            openLeaveCancellation();
-    });
     m_controller->DisplayContent();
     ui->cmdExit->setFocus();
 }
@@ -103,12 +99,20 @@ void frmYgkqxx::openLeaveCancellation()
 
 bool frmYgkqxx::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->MSHF->viewport() && event->type() == QEvent::MouseMove) {
+    if (watched != ui->MSHF->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
         if (!m_gridCursorSet) {
             m_gridCursorSet = true;
             ui->MSHF->viewport()->setCursor(handCursor());
         }
         ui->MSHF->setToolTip(QStringLiteral("点击右键,销假!"));
+    } else if (event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        // Taken before the grid sees it: the highlighted row stays the one
+        // that leave cancellation works on.
+        openLeaveCancellation();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

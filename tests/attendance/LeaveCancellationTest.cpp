@@ -73,7 +73,10 @@ TEST_F(LeaveCancellationTest, LeaveOnTheThirdCancelledAtTenOnTheFifthCountsTwoDa
     insertRow(QStringLiteral("李四"), QDate(2004, 5, 3));
     open();
     clickRow(2);
-    EXPECT_EQ(cancelLeave(2), (QStringList{QStringLiteral("李四"), StampText, QStringLiteral("2")}));
+    // A right click over another row leaves the grid on the clicked one.
+    EXPECT_EQ(cancelLeave(1), (QStringList{QStringLiteral("李四"), StampText, QStringLiteral("2")}));
+    EXPECT_EQ(grid()->Row(), 2);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("李四"));
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(value(QStringLiteral("dxjsj"), QStringLiteral("李四")).toDateTime(), Now);
     EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral("李四")).toInt(), 2);
