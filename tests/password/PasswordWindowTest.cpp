@@ -15,12 +15,8 @@
 #include "clsXgmm.h"
 #include "frmXgmm.h"
 #include "usrCtlLog.h"
-#include <QApplication>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTest>
 #include <memory>
 
