@@ -186,30 +186,38 @@ TEST_F(EvaluationWindowTest, ASaveOutsideAddModeUpdatesTheRowsOfTheNameInTheBox)
     EXPECT_EQ(controller()->flag, 0);
 }
 
-TEST_F(EvaluationWindowTest, AnotherEmployeesNameOverwritesThatEvaluation)
+// The window shows 张三's evaluation; the operator changes only the name and saves.
+struct RenamedCase {
+    const char *name;
+    QString typedName;
+    QList<Row> stored; // the table afterwards, in its order
+};
+
+void PrintTo(const RenamedCase &c, std::ostream *os) { *os << c.name; }
+
+class EvaluationRenamed : public EvaluationWindowTest, public ::testing::WithParamInterface<RenamedCase> {};
+
+TEST_P(EvaluationRenamed, SavesOverTheRowsOfThatNameSilentlyAndShowsTheLastRow)
 {
+    const RenamedCase &c = GetParam();
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     insert(evaluation(QStringLiteral("李四"), QStringLiteral("中")));
     open();
-    form.type(QStringLiteral("txtVcxm"), QStringLiteral("李四"));
+    form.type(QStringLiteral("txtVcxm"), c.typedName);
     click("cmdSave");
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(stored(), (QList<Row>{evaluation(QStringLiteral("张三"), QStringLiteral("好")),
-                                    evaluation(QStringLiteral("李四"), QStringLiteral("好"))}));
+    EXPECT_EQ(stored(), c.stored);
+    EXPECT_EQ(shown(), c.stored.last());
 }
 
-TEST_F(EvaluationWindowTest, ANameThatNoRowHasChangesNothingAndShowsTheLastRow)
-{
-    insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
-    insert(evaluation(QStringLiteral("李四"), QStringLiteral("中")));
-    open();
-    form.type(QStringLiteral("txtVcxm"), QStringLiteral("无此人"));
-    click("cmdSave");
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(stored(), (QList<Row>{evaluation(QStringLiteral("张三"), QStringLiteral("好")),
-                                    evaluation(QStringLiteral("李四"), QStringLiteral("中"))}));
-    EXPECT_EQ(shown(), evaluation(QStringLiteral("李四"), QStringLiteral("中")));
-}
+INSTANTIATE_TEST_SUITE_P(Evaluation, EvaluationRenamed, ::testing::Values(
+    RenamedCase{"another_employees_name_overwrites_that_evaluation", QStringLiteral("李四"),
+                {evaluation(QStringLiteral("张三"), QStringLiteral("好")),
+                 evaluation(QStringLiteral("李四"), QStringLiteral("好"))}},
+    RenamedCase{"a_name_that_no_row_has_changes_nothing", QStringLiteral("无此人"),
+                {evaluation(QStringLiteral("张三"), QStringLiteral("好")),
+                 evaluation(QStringLiteral("李四"), QStringLiteral("中"))}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EvaluationWindowTest, ASaveOutsideAddModeOnAnEmptyTableChangesAndShowsNothing)
 {
