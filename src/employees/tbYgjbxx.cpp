@@ -1,7 +1,148 @@
 #include "tbYgjbxx.h"
 
-tbYgjbxx::tbYgjbxx(QWidget *parent) : QWidget(parent)
+#include "FlexGrid.h"
+#include "ImageModal.h"
+#include "MsgBox.h"
+#include "ShowWindow.h"
+#include "clsYgjbxx.h"
+#include "ui_tbYgjbxx.h"
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+// The pointer over the photo: a camera with a plus, saying that a click here
+// adds a photo.
+QCursor photoCursor()
 {
-    setWindowTitle(QStringLiteral("员工基本信息"));
-    resize(527, 407);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(50, 54, 62));
+    p.drawRoundedRect(QRectF(2, 9, 24, 16), 3, 3);
+    p.drawRect(QRectF(8, 5, 9, 5));
+    p.setBrush(QColor(150, 190, 230));
+    p.drawEllipse(QPointF(14, 17), 5, 5);
+    p.setPen(QPen(QColor(20, 110, 40), 1.2));
+    p.setBrush(QColor(60, 180, 80));
+    p.drawEllipse(QRectF(19, 19, 12, 12));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(25, 21.5), QPointF(25, 28.5));
+    p.drawLine(QPointF(21.5, 25), QPointF(28.5, 25));
+    p.end();
+    return QCursor(picture, 14, 17);
+}
+
+QString askForPhoto(QWidget *window)
+{
+    // A dialog of its own for each click: a dialog kept as the window's child
+    // would have its boxes emptied with the window's.
+    return QFileDialog::getOpenFileName(
+        window, QString(), QString(),
+        QStringLiteral("BMP文件 (*.bmp);;JPEG文件 (*.jpg);;GIF文件 (*.gif)"));
+}
+
+} // namespace
+
+tbYgjbxx::tbYgjbxx(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::tbYgjbxx>()), m_choosePhoto(askForPhoto)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Fixed single border: the size of the form is the client area that an
+    // outer size of 8040 x 7335 twips leaves inside the caption bar and borders.
+    setFixedSize(size());
+    for (QComboBox *box : findChildren<QComboBox *>()) {
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+    }
+    ui->Image1->installEventFilter(this);
+
+    connect(ui->cmdAdd, &QPushButton::clicked, this, [this] {
+        m_controller->AddRecord();
+        m_controller->flag = -1;
+    });
+    connect(ui->cmdDelete, &QPushButton::clicked, this, [this] {
+        m_controller->DeleteRecord();
+        m_controller->flag = 0;
+    });
+    // "修改" has no action: the window is in modify mode whenever flag is 0.
+    connect(ui->cmdSave, &QPushButton::clicked, this, [this] { m_controller->SaveRecord(); });
+    connect(ui->cmdCancel, &QPushButton::clicked, this, [this] {
+        m_controller->CancelOperating();
+        m_controller->flag = 0;
+    });
+    connect(ui->cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, [this] {
+        m_controller->rowNumber = ui->MSHF->Row();
+        m_controller->LocateItems();
+    });
+
+    // Load: a new controller serving this window shows the first row.
+    m_controller = std::make_unique<clsYgjbxx>();
+    m_controller->Form(this);
+    m_controller->DisplayContent();
+    m_controller->dataSource();
+    ui->txtCbh->setFocus();
+}
+
+tbYgjbxx::~tbYgjbxx()
+{
+    // Released while the window's controls still exist.
+    m_controller.reset();
+}
+
+bool tbYgjbxx::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Image1) {
+        if (event->type() == QEvent::MouseMove) {
+            static const QCursor cursor = photoCursor();
+            ui->Image1->setEnabled(true);
+            ui->Image1->setCursor(cursor);
+            ui->Image1->setToolTip(QStringLiteral("点击后加入员工照片"));
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && ui->Image1->rect().contains(mouse->position().toPoint())) {
+                photoClicked();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void tbYgjbxx::photoClicked()
+{
+    // The photo goes into the row that rs stands on; in add mode that is the
+    // employee shown before "添加", not the new one, who has no row yet.
+    if (m_controller->flag == -1 || !ImageModal::hasCurrentRow(m_controller->rs)) {
+        forms::MsgBox(QStringLiteral("请先保存员工信息,再在表格中选中该员工加入照片!"),
+                      {forms::Buttons::OK, forms::Icon::Information});
+        return;
+    }
+    m_controller->flag = 0;
+    const QString path = m_choosePhoto(this);
+    if (path.isEmpty()) {
+        forms::MsgBox(QStringLiteral("请选择照片文件"), {forms::Buttons::OK, forms::Icon::Information},
+                      QStringLiteral("Perlona"));
+        return;
+    }
+    ImageModal::StorePhoto(path, m_controller->rs);
+    ImageModal::ShowPhoto(*ui->Image1, m_controller->rs);
+}
+
+void tbYgjbxx::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        m_placed = true;
+        forms::centreOnScreen(this);
+    }
 }

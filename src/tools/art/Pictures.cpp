@@ -208,4 +208,18 @@ QImage nodePicture(int number, int size)
     return image;
 }
 
+QImage blankPortrait(int size)
+{
+    QImage image = blank(size, size, QImage::Format_RGB32);
+    image.fill(QColor(236, 237, 238));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The figure stands on the bottom edge, as in a passport photo.
+    person(p, QPointF(size / 2.0, size * 0.62), size * 0.86, QColor(178, 182, 188));
+    p.setPen(QPen(QColor(160, 162, 168), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, size - 1, size - 1));
+    return image;
+}
+
 } // namespace art

@@ -12,5 +12,7 @@ QImage splashFigure(int width, int height);
 QImage windowIcon(int size);
 // Node pictures 1 to 7 of the main window's tree.
 QImage nodePicture(int number, int size);
+// The blank employee photo: a grey head and shoulders on a pale card.
+QImage blankPortrait(int size);
 
 } // namespace art

@@ -28,6 +28,9 @@ int main(int argc, char **argv)
 
     bool ok = art::splashBackground(501, 285).convertToFormat(QImage::Format_RGB888)
                   .save(bin + QStringLiteral("/001.bmp"), "BMP");
+    // The blank employee photo, the size of the employee window's picture.
+    ok = art::blankPortrait(81).convertToFormat(QImage::Format_RGB888)
+             .save(bin + QStringLiteral("/clear.bmp"), "BMP") && ok;
     ok = art::splashFigure(120, 161).save(res + QStringLiteral("/image1.png")) && ok;
     ok = art::windowIcon(64).save(res + QStringLiteral("/perlona.png")) && ok;
     for (int n = 1; n <= 7; ++n)

@@ -1,0 +1,145 @@
+#include "ImageModal.h"
+
+#include "DbError.h"
+#include "MsgBox.h"
+#include "Recordset.h"
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+
+namespace ImageModal {
+namespace {
+
+constexpr qint64 BlockSize = 100;
+const QString PhotoColumn = QStringLiteral("izp");
+
+// Only what the photo control can show is stored; the content decides, not
+// the file's name.
+bool isShowablePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
+    return formats.contains(reader.format()) && !reader.read().isNull();
+}
+
+struct PictureFile {
+    QByteArray bytes;
+    QString refusal; // why the file cannot be a photo; empty when it can
+    forms::Icon icon = forms::Icon::Information;
+};
+
+// The whole file, read before the row is touched, or why it is refused.
+PictureFile readPictureFile(const QString &path)
+{
+    const QString missing = QStringLiteral("无内容或不存在!");
+    const QString tooLarge = QStringLiteral("照片文件超过 20 MB,照片没有保存!");
+    const QString unreadable = QStringLiteral("照片文件无法读取,照片没有保存:");
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return {{}, missing, forms::Icon::None};
+    if (file.size() > MaxPhotoBytes)
+        return {{}, tooLarge};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, unreadable + file.errorString(), forms::Icon::Critical};
+    // One byte past the limit tells a file that grew since it was measured.
+    PictureFile picture{file.read(MaxPhotoBytes + 1), {}};
+    if (file.error() != QFileDevice::NoError)
+        return {{}, unreadable + file.errorString(), forms::Icon::Critical};
+    if (picture.bytes.isEmpty())
+        return {{}, missing, forms::Icon::None};
+    if (picture.bytes.size() > MaxPhotoBytes)
+        return {{}, tooLarge};
+    if (!isShowablePicture(picture.bytes))
+        return {{}, QStringLiteral("所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!")};
+    return picture;
+}
+
+} // namespace
+
+void StorePhoto(const QString &path, db::Recordset &rs)
+{
+    if (path.isEmpty() || !hasCurrentRow(rs))
+        return;
+    const PictureFile file = readPictureFile(path);
+    if (!file.refusal.isEmpty()) {
+        forms::MsgBox(file.refusal, {forms::Buttons::OK, file.icon});
+        return;
+    }
+
+    const qint64 n = file.bytes.size();
+    const qint64 wholeBlocks = n / BlockSize;
+    const qint64 rest = n % BlockSize;
+    try {
+        db::Field photo = rs.field(PhotoColumn);
+        // Null first, so the appends replace the old photo instead of adding to it.
+        photo.setValue(QVariant());
+        for (qint64 block = 0; block < wholeBlocks; ++block)
+            photo.appendChunk(file.bytes.mid(block * BlockSize, BlockSize));
+        if (rest != 0)
+            photo.appendChunk(file.bytes.mid(wholeBlocks * BlockSize, rest));
+        rs.update();
+    } catch (const db::DbError &error) {
+        // What was staged must not show as the row's photo.
+        rs.cancelUpdate();
+        forms::MsgBox(error.description(), {forms::Buttons::OK, forms::Icon::Critical},
+                      QString::number(error.number()));
+    }
+}
+
+void ShowPhoto(QLabel &picture, db::Recordset &rs)
+{
+    QImage image;
+    try {
+        // Chunk reads go on from where the last read of the row ended; standing
+        // on the row again starts them at its first byte, so a second show of
+        // the same row (after a cancel, say) sees the whole photo.
+        if (hasCurrentRow(rs))
+            rs.moveFromFirst(rs.absolutePosition() - 1);
+        db::Field photo = rs.field(PhotoColumn);
+        const qint64 n = photo.actualSize();
+        if (n > 0) {
+            QByteArray bytes;
+            bytes.reserve(n);
+            const qint64 rest = n % BlockSize;
+            if (rest != 0)
+                bytes += photo.getChunk(rest);
+            for (qint64 block = 0; block < n / BlockSize; ++block)
+                bytes += photo.getChunk(BlockSize);
+            image.loadFromData(bytes);
+        }
+    } catch (const db::DbError &) {
+        // No current row or no photo column: no picture.
+    }
+    showStretched(picture, image);
+}
+
+bool hasCurrentRow(const db::Recordset &rs)
+{
+    try {
+        return !rs.bof() && !rs.eof();
+    } catch (const db::DbError &) {
+        return false; // never opened
+    }
+}
+
+void showStretched(QLabel &picture, const QImage &image)
+{
+    // Scaled once to the control, so the window holds a picture of its own
+    // size and not one of the photo's.
+    if (image.isNull())
+        picture.setPixmap(QPixmap());
+    else if (picture.size().isEmpty())
+        picture.setPixmap(QPixmap::fromImage(image));
+    else
+        picture.setPixmap(QPixmap::fromImage(
+            image.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+} // namespace ImageModal

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QImage;
+class QLabel;
+namespace db { class Recordset; }
+
+// The employee photo routines: the unchanged bytes of a picture file in the
+// long binary column izp of a recordset's current row, moved in blocks of
+// 100 bytes. Pictures are decoded from memory; no scratch file is written.
+namespace ImageModal {
+
+// Largest picture file that StorePhoto accepts.
+inline constexpr qint64 MaxPhotoBytes = 20 * 1024 * 1024;
+
+// Copies the picture file at `path` into izp of the current row and writes
+// the row to the database at once. Does nothing without a current row or
+// path. The whole file is read and checked before the row is touched: an
+// empty or missing file, a file larger than MaxPhotoBytes, a file that is not
+// a BMP, JPEG, GIF or PNG picture, or one that cannot be read, is refused with
+// a message; a failed write shows its description. Either way the row keeps
+// its previous photo.
+void StorePhoto(const QString &path, db::Recordset &rs);
+
+// Shows the izp picture of the current row in `picture`, stretched to the
+// control's size. No current row, an empty or Null photo, or bytes that are
+// not a picture show no picture. Never reports anything.
+void ShowPhoto(QLabel &picture, db::Recordset &rs);
+
+// Whether the recordset stands on a row (false when it was never opened).
+bool hasCurrentRow(const db::Recordset &rs);
+
+// Makes `image` the picture of `picture`, stretched to the control's size; a
+// null image shows no picture.
+void showStretched(QLabel &picture, const QImage &image);
+
+} // namespace ImageModal
