@@ -3,7 +3,7 @@
 #include "FlexGrid.h"
 #include "ImageModal.h"
 #include "MsgBox.h"
-#include "ShowWindow.h"
+#include "RecordWindow.h"
 #include "clsYgjbxx.h"
 #include "ui_tbYgjbxx.h"
 #include <QComboBox>
@@ -51,43 +51,39 @@ QString askForPhoto(QWidget *window)
 } // namespace
 
 tbYgjbxx::tbYgjbxx(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::tbYgjbxx>()), m_choosePhoto(askForPhoto)
+    : QWidget(parent), ui(std::make_unique<Ui::tbYgjbxx>()), m_choosePhoto(askForPhoto),
+      m_photoCursor(photoCursor())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // Fixed single border: the size of the form is the client area that an
-    // outer size of 8040 x 7335 twips leaves inside the caption bar and borders.
-    setFixedSize(size());
+    // The form's size is the client area that the outer size of 8040 x 7335
+    // twips leaves inside the caption bar and the fixed single border.
+    recordwindow::prepare(this, recordwindow::Border::Fixed);
     for (QComboBox *box : findChildren<QComboBox *>()) {
         box->setCurrentIndex(-1);
         box->setEditText(QString());
     }
     ui->Image1->installEventFilter(this);
 
-    connect(ui->cmdAdd, &QPushButton::clicked, this, [this] {
-        m_controller->AddRecord();
-        m_controller->flag = -1;
-    });
-    connect(ui->cmdDelete, &QPushButton::clicked, this, [this] {
-        m_controller->DeleteRecord();
-        m_controller->flag = 0;
-    });
-    // "修改" has no action: the window is in modify mode whenever flag is 0.
-    connect(ui->cmdSave, &QPushButton::clicked, this, [this] { m_controller->SaveRecord(); });
-    connect(ui->cmdCancel, &QPushButton::clicked, this, [this] {
-        m_controller->CancelOperating();
-        m_controller->flag = 0;
-    });
-    connect(ui->cmdExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, [this] {
-        m_controller->rowNumber = ui->MSHF->Row();
-        m_controller->LocateItems();
-    });
-
     // Load: a new controller serving this window shows the first row.
     m_controller = std::make_unique<clsYgjbxx>();
     m_controller->Form(this);
+    // The buttons also write the mode; "修改" has none: the window is in
+    // modify mode whenever flag is 0.
+    recordwindow::wire(this, m_controller.get(),
+                       {QStringLiteral("cmdAdd"), QStringLiteral("cmdDelete"), QStringLiteral("cmdModify"),
+                        QStringLiteral("cmdCancel")});
+    recordwindow::onClick(this, QStringLiteral("cmdAdd"), [this] {
+        m_controller->AddRecord();
+        m_controller->flag = -1;
+    });
+    recordwindow::onClick(this, QStringLiteral("cmdDelete"), [this] {
+        m_controller->DeleteRecord();
+        m_controller->flag = 0;
+    });
+    recordwindow::onClick(this, QStringLiteral("cmdCancel"), [this] {
+        m_controller->CancelOperating();
+        m_controller->flag = 0;
+    });
     m_controller->DisplayContent();
     m_controller->dataSource();
     ui->txtCbh->setFocus();
@@ -103,9 +99,8 @@ bool tbYgjbxx::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Image1) {
         if (event->type() == QEvent::MouseMove) {
-            static const QCursor cursor = photoCursor();
             ui->Image1->setEnabled(true);
-            ui->Image1->setCursor(cursor);
+            ui->Image1->setCursor(m_photoCursor);
             ui->Image1->setToolTip(QStringLiteral("点击后加入员工照片"));
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
@@ -136,13 +131,4 @@ void tbYgjbxx::photoClicked()
     }
     ImageModal::StorePhoto(path, m_controller->rs);
     ImageModal::ShowPhoto(*ui->Image1, m_controller->rs);
-}
-
-void tbYgjbxx::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_placed) {
-        m_placed = true;
-        forms::centreOnScreen(this);
-    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -25,7 +26,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void photoClicked();
@@ -33,5 +33,5 @@ private:
     std::unique_ptr<Ui::tbYgjbxx> ui;
     std::unique_ptr<clsYgjbxx> m_controller;
     PhotoChooser m_choosePhoto;
-    bool m_placed = false;
+    QCursor m_photoCursor;
 };
