@@ -8,6 +8,8 @@
 #include "ui_tbYgjbxx.h"
 #include <QComboBox>
 #include <QCursor>
+#include <QDateEdit>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,6 +65,8 @@ tbYgjbxx::tbYgjbxx(QWidget *parent)
         box->setEditText(QString());
     }
     ui->Image1->installEventFilter(this);
+    for (QDateEdit *picker : findChildren<QDateEdit *>())
+        picker->installEventFilter(this);
 
     // Load: a new controller serving this window shows the first row.
     m_controller = std::make_unique<clsYgjbxx>();
@@ -97,6 +101,16 @@ tbYgjbxx::~tbYgjbxx()
 
 bool tbYgjbxx::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab leaves a date picker for the next control, as in every other box;
+    // the arrow keys move between its day, month and year.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QDateEdit *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab);
+            return true;
+        }
+    }
     if (watched == ui->Image1) {
         if (event->type() == QEvent::MouseMove) {
             ui->Image1->setEnabled(true);

@@ -1,0 +1,351 @@
+#include "EmployeeFixture.h"
+#include "FlexGrid.h"
+#include "WriteLock.h"
+#include "clsYgjbxx.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using testsupport::expectOnlyMessage;
+
+namespace {
+
+// What the operator types for a new employee, control by control, and the
+// column it lands in (remark and photo aside).
+struct Entry {
+    const char *control;
+    const char *column;
+    const char *text;
+};
+const Entry NewEmployee[] = {
+    {"txtCbh", "cbh", "007"},          {"txtVcxm", "vcxm", "陈  静"},
+    {"cboCxb", "cxb", "女"},            {"dtDcsrq", "dcsrq", "1985-11-30"},
+    {"cboVcszbm", "vcszbm", "销售部"},  {"cboVcjg", "vcjg", "浙江"},
+    {"cboVcxl", "vcxl", "硕士"},        {"txtVczy", "vczy", "市场营销"},
+    {"dtDcjgzsj", "dcjgzsj", "2008-07-01"}, {"dtDjrdwsj", "djrdwsj", "2010-03-15"},
+    {"dtDqxsj", "dqxsj", "2010-04-01"}, {"dtDdrbmsj", "ddrbmsj", "2012-09-01"},
+    {"cboVczc", "vczc", "经济师"},      {"dtDrdsj", "drdsj", "2006-06-01"},
+    {"txtCdh", "cdh", "A-0007"},        {"txtVcysf", "vcysf", "学生"},
+    {"txtVcyzw", "vcyzw", " 无 "},      {"txtVcygzdw", "vcygzdw", "杭州某公司"},
+};
+
+class EmployeeWindowTest : public EmployeeFixture {
+protected:
+    void typeNewEmployee()
+    {
+        for (const Entry &e : NewEmployee)
+            form.type(QLatin1String(e.control), QString::fromUtf8(e.text));
+        form.type(QStringLiteral("txtVcbz"), QStringLiteral("第一行\n第二行"));
+    }
+    // The value of a row's column as the window would show it.
+    static QString asText(const QVariant &v)
+    {
+        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
+    }
+};
+
+TEST_F(EmployeeWindowTest, AnEmptyTableOpensWithTheStartingDatesAndTheFocusInTheNumber)
+{
+    open();
+    EXPECT_TRUE(calls.empty());
+    for (const char *picker : {"dtDcsrq", "dtDcjgzsj", "dtDqxsj", "dtDjrdwsj", "dtDdrbmsj", "dtDrdsj"}) {
+        EXPECT_EQ(form.text(QLatin1String(picker)), QStringLiteral("2005-03-20")) << picker;
+        EXPECT_TRUE(form.get<QDateEdit>(QLatin1String(picker))->calendarPopup()) << picker;
+    }
+    for (QComboBox *box : window->findChildren<QComboBox *>()) {
+        EXPECT_TRUE(box->isEditable()) << box->objectName().toStdString();
+        EXPECT_EQ(box->currentText(), QString()) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(form.get<QComboBox>(QStringLiteral("cboVcjg"))->count(), 31);
+    EXPECT_EQ(form.get<QComboBox>(QStringLiteral("cboVczc"))->count(), 11);
+    EXPECT_EQ(QApplication::focusWidget(), form.get(QStringLiteral("txtCbh")));
+    EXPECT_TRUE(form.get<QLabel>(QStringLiteral("Image1"))->pixmap().isNull());
+}
+
+TEST_F(EmployeeWindowTest, TheWindowHasAFixedSizeAndNoMinimiseOrMaximise)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("员工基本信息"));
+    // What 8040 x 7335 twips leave inside a caption bar and fixed single borders.
+    EXPECT_EQ(window->size(), QSize(530, 464));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // Every control lies inside the client area, the grid's scroll bar too.
+    for (QWidget *w : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
+}
+
+TEST_F(EmployeeWindowTest, TheTabKeyFollowsTheFormsOrder)
+{
+    open();
+    const QStringList order{"txtCbh", "txtVcxm", "txtCdh", "txtVcysf", "txtVcyzw", "txtVczy", "txtVcygzdw",
+                            "cboCxb", "cboVcxl", "cboVcszbm", "cboVcjg", "cboVczc", "dtDcsrq", "dtDcjgzsj",
+                            "dtDqxsj", "dtDjrdwsj", "dtDrdsj", "txtVcbz", "cmdAdd", "cmdDelete", "cmdModify",
+                            "cmdSave", "cmdCancel", "cmdExit", "dtDdrbmsj", "MSHF", "txtCbh"};
+    const auto focused = [] {
+        // An editable box or a date picker has the focus through its own editor.
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                return w->objectName();
+        return QString();
+    };
+    QStringList visited{focused()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focused();
+    }
+    EXPECT_EQ(visited, order);
+}
+
+TEST_F(EmployeeWindowTest, TheGridShowsEveryEmployeeUnderTwentyHeaders)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
+    const QStringList headers{"员工编号", "员工姓名", "性别", "出生日期", "所在布门", "籍贯", "学历", "专业",
+                              "参加工作时间", "进入单位时间", "起薪时间", "调入部门时间", "职称", "入党时间",
+                              "档号", "原身份", "原职务", "原工作单位", "照片", "备注"};
+    QStringList shown;
+    for (int c = 1; c < grid->Cols(); ++c)
+        shown << grid->textMatrix(0, c);
+    EXPECT_EQ(shown, headers);
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(grid->colWidth(0), 0);
+    EXPECT_EQ(grid->textMatrix(2, 2), QStringLiteral("李梅"));
+    EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QStringLiteral("001"));
+    EXPECT_EQ(form.text(QStringLiteral("dtDcsrq")), QStringLiteral("1970-05-02"));
+    EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QStringLiteral("备注 001"));
+}
+
+TEST_F(EmployeeWindowTest, AddAlongTheFormAndSaveInsertsNineteenColumnsWithoutAPhoto)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
+    QFile::copy(testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/clear.bmp"),
+                env.programFolder() + QStringLiteral("/clear.bmp"));
+    open();
+    form.click(QStringLiteral("cmdAdd"));
+    EXPECT_EQ(controller()->flag, -1);
+    EXPECT_FALSE(form.enabled(QStringLiteral("cmdDelete")));
+    EXPECT_FALSE(form.enabled(QStringLiteral("cmdModify")));
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QString());
+    EXPECT_EQ(form.text(QStringLiteral("cboVcjg")), QString());
+    EXPECT_EQ(form.get<QComboBox>(QStringLiteral("cboVcjg"))->count(), 31);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QString());
+    // The blank photo drawn at build time, stretched over the picture.
+    const QImage blank = shownPhoto();
+    ASSERT_EQ(blank.size(), QSize(81, 81));
+    EXPECT_TRUE(near(blank.pixelColor(3, 3), QColor(236, 237, 238)));
+
+    typeNewEmployee();
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(controller()->flag, 0);
+    const QVariantList saved = row(QStringLiteral("007"));
+    ASSERT_EQ(saved.size(), Columns.size());
+    for (const Entry &e : NewEmployee)
+        EXPECT_EQ(asText(saved[Columns.indexOf(QLatin1String(e.column))]), QString::fromUtf8(e.text)) << e.column;
+    EXPECT_FALSE(saved[18].isValid());
+    EXPECT_EQ(saved[19], QStringLiteral("第一行\n第二行"));
+    // The last row is shown: the new employee, who has no photo.
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("陈  静"));
+    EXPECT_TRUE(shownPhoto().isNull());
+    EXPECT_FALSE(form.enabled(QStringLiteral("cmdDelete")));
+}
+
+TEST_F(EmployeeWindowTest, WithoutTheBlankPhotoAddShowsNoPictureAndStillClears)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
+    open();
+    ASSERT_FALSE(shownPhoto().isNull());
+    form.click(QStringLiteral("cmdAdd"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(controller()->flag, -1);
+    EXPECT_TRUE(shownPhoto().isNull());
+    EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QString());
+}
+
+TEST_F(EmployeeWindowTest, AfterAddThePickersKeepThePreviousDatesAndTheInsertStoresThem)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    open();
+    form.click(QStringLiteral("cmdAdd"));
+    EXPECT_EQ(form.text(QStringLiteral("dtDcsrq")), QStringLiteral("1970-05-02"));
+    EXPECT_EQ(form.text(QStringLiteral("dtDrdsj")), QStringLiteral("1990-05-02"));
+    form.type(QStringLiteral("txtCbh"), QStringLiteral("002"));
+    form.type(QStringLiteral("txtVcxm"), QStringLiteral("李梅"));
+    form.click(QStringLiteral("cmdSave"));
+    const QVariantList before = row(QStringLiteral("001"));
+    const QVariantList added = row(QStringLiteral("002"));
+    ASSERT_EQ(added.size(), Columns.size());
+    for (const char *date : {"dcsrq", "dcjgzsj", "djrdwsj", "dqxsj", "ddrbmsj", "drdsj"}) {
+        const int c = Columns.indexOf(QLatin1String(date));
+        EXPECT_EQ(added[c], before[c]) << date;
+    }
+    // Boxes left empty are stored empty, as they stand.
+    EXPECT_EQ(added[Columns.indexOf("cxb")], QString());
+    EXPECT_EQ(added[Columns.indexOf("vcbz")], QString());
+}
+
+TEST_F(EmployeeWindowTest, AnUpdateChangesEighteenColumnsOfTheRowWithThatNumber)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    const QVariantList other = row(QStringLiteral("002"));
+    typeNewEmployee();
+    form.type(QStringLiteral("txtCbh"), QStringLiteral("001"));
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_TRUE(calls.empty());
+    const QVariantList updated = row(QStringLiteral("001"));
+    ASSERT_EQ(updated.size(), Columns.size());
+    for (const Entry &e : NewEmployee)
+        if (QLatin1String(e.column) != QLatin1String("cbh"))
+            EXPECT_EQ(asText(updated[Columns.indexOf(QLatin1String(e.column))]), QString::fromUtf8(e.text)) << e.column;
+    EXPECT_EQ(updated[18].toByteArray(), picture("PNG", Qt::blue));
+    EXPECT_EQ(row(QStringLiteral("002")), other);
+    EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QStringLiteral("002"));
+}
+
+struct EditedNumber {
+    const char *name;
+    const char *typed;
+    friend void PrintTo(const EditedNumber &c, std::ostream *os) { *os << c.name; }
+};
+
+class EmployeeEditedNumber : public EmployeeWindowTest, public ::testing::WithParamInterface<EditedNumber> {};
+
+// The key is the number exactly as typed: no other row is changed, nothing
+// is reported, and the table's last row is shown.
+TEST_P(EmployeeEditedNumber, ChangesNoRowAndSaysNothing)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    const QVariantList before = table();
+    form.type(QStringLiteral("txtCbh"), QString::fromUtf8(GetParam().typed));
+    form.type(QStringLiteral("txtVcxm"), QStringLiteral("改名"));
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(table(), before);
+    EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QStringLiteral("002"));
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("李梅"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Key, EmployeeEditedNumber,
+                         ::testing::Values(EditedNumber{"UnknownNumber", "999"},
+                                           EditedNumber{"TrailingBlank", "001 "},
+                                           EditedNumber{"LeadingBlank", " 001"},
+                                           EditedNumber{"FullWidthSpace", "001\u3000"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EmployeeWindowTest, ADuplicateNumberIsRefusedAndNothingIsStored)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    open();
+    const QVariantList before = table();
+    form.click(QStringLiteral("cmdAdd"));
+    typeNewEmployee();
+    form.type(QStringLiteral("txtCbh"), QStringLiteral("001"));
+    form.click(QStringLiteral("cmdSave"));
+    expectOnlyMessage(calls, QStringLiteral("部门名称重复,请重新输入!"), QStringLiteral("Error message"),
+                      forms::Icon::Information);
+    EXPECT_EQ(table(), before);
+    EXPECT_EQ(controller()->flag, -1);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("陈  静"));
+}
+
+TEST_F(EmployeeWindowTest, ADatabaseThatCannotBeWrittenSaysWhy)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    open();
+    const QVariantList before = table();
+    form.type(QStringLiteral("txtVcxm"), QStringLiteral("改名"));
+    {
+        testsupport::WriteLock lock(env.databasePath());
+        form.click(QStringLiteral("cmdSave"));
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, QString::number(db::Err::Fail));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_EQ(table(), before);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("改名"));
+}
+
+TEST_F(EmployeeWindowTest, AMultiLineRemarkComesBackWithItsLineBreaks)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    const QString remark = QStringLiteral("  第一行\n\n第二行\t制表\n末行  ");
+    form.type(QStringLiteral("txtVcbz"), remark);
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_EQ(row(QStringLiteral("001")).value(19), remark);
+    clickGridRow(1);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), remark);
+}
+
+TEST_F(EmployeeWindowTest, FreeTextInTheComboBoxesIsStoredAndShownAsTyped)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    const Entry typed[] = {{"cboCxb", "cxb", "未填"},
+                           {"cboVcszbm", "vcszbm", "财务部 "},
+                           {"cboVcjg", "vcjg", "香港"},
+                           {"cboVcxl", "vcxl", "博士后"},
+                           {"cboVczc", "vczc", "高级工程师"}};
+    for (const Entry &e : typed)
+        form.type(QLatin1String(e.control), QString::fromUtf8(e.text));
+    form.click(QStringLiteral("cmdSave"));
+    clickGridRow(1);
+    const QVariantList saved = row(QStringLiteral("001"));
+    for (const Entry &e : typed) {
+        EXPECT_EQ(saved[Columns.indexOf(QLatin1String(e.column))], QString::fromUtf8(e.text)) << e.column;
+        EXPECT_EQ(form.text(QLatin1String(e.control)), QString::fromUtf8(e.text)) << e.control;
+    }
+}
+
+TEST_F(EmployeeWindowTest, ModifyDoesNothing)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    open();
+    form.click(QStringLiteral("cmdAdd"));
+    form.click(QStringLiteral("cmdModify"));
+    EXPECT_EQ(controller()->flag, -1);
+    EXPECT_TRUE(form.enabled(QStringLiteral("cmdAdd")));
+    EXPECT_FALSE(form.enabled(QStringLiteral("cmdDelete")));
+    EXPECT_FALSE(form.enabled(QStringLiteral("cmdModify")));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(EmployeeWindowTest, CancelAndDeletePutTheWindowInModifyMode)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    form.click(QStringLiteral("cmdAdd"));
+    form.click(QStringLiteral("cmdCancel"));
+    EXPECT_EQ(controller()->flag, 0);
+    EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QStringLiteral("001"));
+    EXPECT_TRUE(form.enabled(QStringLiteral("cmdDelete")));
+    EXPECT_TRUE(form.enabled(QStringLiteral("cmdModify")));
+
+    form.click(QStringLiteral("cmdAdd"));
+    form.type(QStringLiteral("txtCbh"), QStringLiteral("002"));
+    form.get<QPushButton>(QStringLiteral("cmdDelete"))->setEnabled(true);
+    form.click(QStringLiteral("cmdDelete"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("Do you Really Delete this record?"));
+    EXPECT_EQ(controller()->flag, 0);
+    EXPECT_EQ(column(QStringLiteral("select cbh from tbygjbxx")), QVariantList{QStringLiteral("001")});
+    EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QStringLiteral("001"));
+}
+
+} // namespace
