@@ -25,7 +25,9 @@ void StorePhoto(const QString &path, db::Recordset &rs);
 
 // Shows the izp picture of the current row in `picture`, stretched to the
 // control's size. No current row, an empty or Null photo, or bytes that are
-// not a picture show no picture. Never reports anything.
+// not a picture show no picture. Never reports anything. Stands on the
+// current row again first, so that the chunk reads start at its first byte
+// (staged changes of the row are dropped).
 void ShowPhoto(QLabel &picture, db::Recordset &rs);
 
 // Whether the recordset stands on a row (false when it was never opened).

@@ -9,8 +9,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
-#include <QKeyEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
