@@ -48,9 +48,11 @@ protected:
     }
 };
 
+// The window builds with its controller: the frame has found every control it names.
 TEST_F(EmployeeWindowTest, AnEmptyTableOpensWithTheStartingDatesAndTheFocusInTheNumber)
 {
     open();
+    EXPECT_EQ(controller()->Form(), window.get());
     EXPECT_TRUE(calls.empty());
     for (const char *picker : {"dtDcsrq", "dtDcjgzsj", "dtDqxsj", "dtDjrdwsj", "dtDdrbmsj", "dtDrdsj"}) {
         EXPECT_EQ(form.text(QLatin1String(picker)), QStringLiteral("2005-03-20")) << picker;
