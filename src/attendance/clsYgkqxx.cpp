@@ -6,9 +6,8 @@ RecordController::Setup attendanceSetup()
 {
     using Travel = RecordController::Travel;
     using Saved = RecordController::Saved;
-    const auto text = [](const char *column, const char *control, const char *caption, bool trimmed = false) {
-        return RecordController::Column{QLatin1String(column), QLatin1String(control), QString::fromUtf8(caption),
-                                        Travel::Text, Saved::Always, trimmed};
+    const auto text = [](const char *column, const char *control, const char *caption) {
+        return RecordController::Column{QLatin1String(column), QLatin1String(control), QString::fromUtf8(caption)};
     };
     const auto date = [](const char *column, const char *control, const char *caption) {
         return RecordController::Column{QLatin1String(column), QLatin1String(control), QString::fromUtf8(caption),
@@ -21,11 +20,10 @@ RecordController::Setup attendanceSetup()
                                         false};
     };
 
-    RecordController::Setup s;
-    s.table = QStringLiteral("tbygkqxx");
+    RecordController::Setup s = RecordController::keyedByName(QStringLiteral("tbygkqxx"));
     s.columns = {
         text("vcssbm", "cboVcssbm", "所属部门"),
-        text("vcxm", "txtVcxm", "员工姓名", true),
+        RecordController::nameColumn(),
         date("dcqsj", "mskDcqsj", "出勤时间"),
         date("dgxsj", "mskDgxsj", "公休时间"),
         date("dkgsj", "mskDkgsj", "旷工时间"),
@@ -41,13 +39,9 @@ RecordController::Setup attendanceSetup()
     // The order in which the window is filled: the department after the
     // first two dates, the absence date last.
     s.displayOrder = {1, 2, 3, 0, 5, 6, 7, 8, 9, 10, 4};
-    s.keyColumn = QStringLiteral("vcxm");
-    s.keyControl = QStringLiteral("txtVcxm");
-    s.focusControl = QStringLiteral("txtVcxm");
-    s.disabledByAdd = {QStringLiteral("cmdDelete")};
     return s;
 }
 
 } // namespace
 
-clsYgkqxx::clsYgkqxx() : RecordController(attendanceSetup()) {}
+clsYgkqxx::clsYgkqxx() : FullRecordController(attendanceSetup()) {}

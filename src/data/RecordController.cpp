@@ -78,6 +78,23 @@ bool hasControlCharacter(const QString &text)
 
 } // namespace
 
+RecordController::Setup RecordController::keyedByName(const QString &table)
+{
+    Setup s;
+    s.table = table;
+    s.keyColumn = QStringLiteral("vcxm");
+    s.keyControl = QStringLiteral("txtVcxm");
+    s.focusControl = QStringLiteral("txtVcxm");
+    s.disabledByAdd = {QStringLiteral("cmdDelete")};
+    return s;
+}
+
+RecordController::Column RecordController::nameColumn()
+{
+    return {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), QStringLiteral("员工姓名"), Travel::Text, Saved::Always,
+            true};
+}
+
 RecordController::RecordController(Setup setup) : m_setup(std::move(setup))
 {
     try {
@@ -140,6 +157,9 @@ void RecordController::checkWiring(QWidget *form) const
         throw WiringError(QStringLiteral("key control %1 has no text").arg(m_setup.keyControl));
     if (!m_setup.focusControl.isEmpty())
         find(m_setup.focusControl, "focus control");
+    for (const QString &name : m_setup.textControls)
+        if (!isTextControl(find(name, "text control")))
+            throw WiringError(QStringLiteral("%1 of %2 has no text").arg(name, form->objectName()));
     QStringList buttons = m_setup.buttons;
     buttons += m_setup.disabledByAdd;
     for (const QString &name : buttons)

@@ -76,12 +76,19 @@ public:
         bool trimKey = true;           // key without surrounding blanks
         QString focusControl;          // AddRecord puts the focus here
         QStringList disabledByAdd;     // buttons AddRecord disables
-        // The buttons that ModifyRecord and CancelOperating switch.
+        // The buttons that the controller switches or marks.
         QStringList buttons{QStringLiteral("cmdAdd"), QStringLiteral("cmdDelete"), QStringLiteral("cmdModify")};
+        QStringList textControls;      // further controls read by name, as text boxes
         bool grid = true;              // the window has the grid MSHF
         QString creationFailureText = QStringLiteral("数据库连接出错! ");
         QString duplicateText = QStringLiteral("姓名重复,请重新输入!");
     };
+
+    // A window keyed on the employee's name in txtVcxm, which Add focuses;
+    // Add disables the delete button only.
+    static Setup keyedByName(const QString &table);
+    // The name column of such a window: stored without surrounding blanks.
+    static Column nameColumn();
 
     virtual ~RecordController(); // releases (quietly once the program is ending)
     RecordController(const RecordController &) = delete;
@@ -197,4 +204,26 @@ private:
     QString m_openFailure; // why the connection did not open, empty when it did
     bool m_released = false;
     bool m_guarded = false; // the last update waited for the shown values
+};
+
+// A controller with every operation of the contract, all public: the
+// employee, attendance, evaluation and salary controllers.
+class FullRecordController : public RecordController {
+public:
+    using RecordController::DisplayContent;
+    using RecordController::MoveFirst;
+    using RecordController::MovePrecoius;
+    using RecordController::MoveNext;
+    using RecordController::MoveLast;
+    using RecordController::AddRecord;
+    using RecordController::CancelOperating;
+    using RecordController::ModifyRecord;
+    using RecordController::dataSource;
+    using RecordController::SaveRecord;
+    using RecordController::DeleteRecord;
+    using RecordController::ClearScreen;
+    using RecordController::LocateItems;
+
+protected:
+    using RecordController::RecordController;
 };

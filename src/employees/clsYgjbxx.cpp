@@ -50,7 +50,7 @@ RecordController::Setup employeeSetup()
 
 } // namespace
 
-clsYgjbxx::clsYgjbxx() : RecordController(employeeSetup()) {}
+clsYgjbxx::clsYgjbxx() : FullRecordController(employeeSetup()) {}
 
 void clsYgjbxx::DisplayContent()
 {

@@ -4,21 +4,9 @@
 
 // The employee window's record controller over tbygjbxx, keyed on cbh exactly
 // as typed. Shows the photo with the photo routines; never saves it.
-class clsYgjbxx : public RecordController {
+class clsYgjbxx : public FullRecordController {
 public:
     clsYgjbxx();
-
-    using RecordController::SaveRecord;
-    using RecordController::MoveFirst;
-    using RecordController::MovePrecoius;
-    using RecordController::MoveNext;
-    using RecordController::MoveLast;
-    using RecordController::AddRecord;
-    using RecordController::CancelOperating;
-    using RecordController::ModifyRecord;
-    using RecordController::dataSource;
-    using RecordController::DeleteRecord;
-    using RecordController::LocateItems;
 
     // The current row into the controls, its photo into Image1, the grid.
     void DisplayContent() override;

@@ -23,7 +23,8 @@ RecordController::Setup passwordSetup()
     RecordController::Setup s;
     s.table = QStringLiteral("tbdlxx");
     s.keyColumn = QStringLiteral("vcyhm");
-    s.buttons = {};
+    s.buttons = {OkButton};
+    s.textControls = {NewBox, ConfirmBox};
     s.grid = false;
     return s;
 }
@@ -62,18 +63,6 @@ QCursor changedCursor()
 } // namespace
 
 clsXgmm::clsXgmm() : RecordController(passwordSetup()) {}
-
-void clsXgmm::Form(QWidget *vNewValue)
-{
-    if (vNewValue) {
-        for (const QString &name : {NewBox, ConfirmBox})
-            if (!vNewValue->findChild<QLineEdit *>(name))
-                throw WiringError(QStringLiteral("%1 has no password box %2").arg(vNewValue->objectName(), name));
-        if (!vNewValue->findChild<QAbstractButton *>(OkButton))
-            throw WiringError(QStringLiteral("%1 has no button %2").arg(vNewValue->objectName(), OkButton));
-    }
-    RecordController::Form(vNewValue);
-}
 
 QString clsXgmm::recordKey() const
 {

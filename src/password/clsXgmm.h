@@ -10,9 +10,6 @@ public:
     clsXgmm();
 
     using RecordController::Form;
-    // Also checks the window's two password boxes and its OK button, which
-    // the frame does not know; throws WiringError naming a missing one.
-    void Form(QWidget *vNewValue);
     // Compares the two entries (exactly) and, when they agree and are not
     // empty, stores the argon2id hash of the new password for the operator's
     // account. Only a change that really changed a row sets the OK button's

@@ -2,16 +2,12 @@
 
 namespace {
 
-using Travel = RecordController::Travel;
-using Saved = RecordController::Saved;
-
 RecordController::Setup salarySetup()
 {
-    RecordController::Setup s;
-    s.table = QStringLiteral("tbyggz");
+    RecordController::Setup s = RecordController::keyedByName(QStringLiteral("tbyggz"));
     s.columns = {
         {QStringLiteral("vcssbm"), QStringLiteral("cboVcssbm"), QStringLiteral("所属部门")},
-        {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), QStringLiteral("员工姓名"), Travel::Text, Saved::Always, true},
+        RecordController::nameColumn(),
         {QStringLiteral("fdx"), QStringLiteral("txtFdx"), QStringLiteral("底薪")},
         {QStringLiteral("fbt"), QStringLiteral("txtFbt"), QStringLiteral("补贴")},
         {QStringLiteral("fjj"), QStringLiteral("txtFjj"), QStringLiteral("奖金")},
@@ -26,16 +22,12 @@ RecordController::Setup salarySetup()
     };
     // The window is filled with medical insurance before pension.
     s.displayOrder = {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
-    s.keyColumn = QStringLiteral("vcxm");
-    s.keyControl = QStringLiteral("txtVcxm");
-    s.focusControl = QStringLiteral("txtVcxm");
-    s.disabledByAdd = {QStringLiteral("cmdDelete")};
     return s;
 }
 
 } // namespace
 
-clsYggz::clsYggz() : RecordController(salarySetup()) {}
+clsYggz::clsYggz() : FullRecordController(salarySetup()) {}
 
 void clsYggz::reportSaveFailure(const db::DbError &error)
 {
