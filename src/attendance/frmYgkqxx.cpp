@@ -1,5 +1,6 @@
 #include "frmYgkqxx.h"
 
+#include "DrawnCursor.h"
 #include "MaskEdBox.h"
 #include "ProgramValues.h"
 #include "RecordWindow.h"
@@ -10,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QImage>
-#include <QPixmap>
 #include <iterator>
 
 namespace {
@@ -24,18 +24,15 @@ QCursor handCursor()
                                       {18, 15.5}, {17, 17}, {18, 18.5}, {17, 20}, {17.5, 21.5}, {16, 23},
                                       {9, 23}, {8, 22}, {2, 22}};
     static const QLineF creases[] = {{8, 11, 8, 22}, {12, 14, 17, 14}, {12, 17, 17, 17}, {12, 20, 17, 20}};
-    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::black, 1.2));
-        p.setBrush(Qt::white);
-        p.drawPolygon(outline, int(std::size(outline)));
-        p.drawLines(creases, int(std::size(creases)));
-    }
     // The hot spot is the fingertip.
-    return QCursor(QPixmap::fromImage(picture), 30, 10);
+    return forms::drawnCursor(
+        [](QPainter &p) {
+            p.setPen(QPen(Qt::black, 1.2));
+            p.setBrush(Qt::white);
+            p.drawPolygon(outline, int(std::size(outline)));
+            p.drawLines(creases, int(std::size(creases)));
+        },
+        30, 10);
 }
 
 } // namespace

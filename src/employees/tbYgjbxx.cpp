@@ -1,5 +1,6 @@
 #include "tbYgjbxx.h"
 
+#include "DrawnCursor.h"
 #include "FlexGrid.h"
 #include "ImageModal.h"
 #include "MsgBox.h"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 
 namespace {
 
@@ -21,24 +21,22 @@ namespace {
 // adds a photo.
 QCursor photoCursor()
 {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(QColor(50, 54, 62));
-    p.drawRoundedRect(QRectF(2, 9, 24, 16), 3, 3);
-    p.drawRect(QRectF(8, 5, 9, 5));
-    p.setBrush(QColor(150, 190, 230));
-    p.drawEllipse(QPointF(14, 17), 5, 5);
-    p.setPen(QPen(QColor(20, 110, 40), 1.2));
-    p.setBrush(QColor(60, 180, 80));
-    p.drawEllipse(QRectF(19, 19, 12, 12));
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(QPointF(25, 21.5), QPointF(25, 28.5));
-    p.drawLine(QPointF(21.5, 25), QPointF(28.5, 25));
-    p.end();
-    return QCursor(picture, 14, 17);
+    return forms::drawnCursor(
+        [](QPainter &p) {
+            p.setPen(QPen(Qt::white, 1.5));
+            p.setBrush(QColor(50, 54, 62));
+            p.drawRoundedRect(QRectF(2, 9, 24, 16), 3, 3);
+            p.drawRect(QRectF(8, 5, 9, 5));
+            p.setBrush(QColor(150, 190, 230));
+            p.drawEllipse(QPointF(14, 17), 5, 5);
+            p.setPen(QPen(QColor(20, 110, 40), 1.2));
+            p.setBrush(QColor(60, 180, 80));
+            p.drawEllipse(QRectF(19, 19, 12, 12));
+            p.setPen(QPen(Qt::white, 2));
+            p.drawLine(QPointF(25, 21.5), QPointF(25, 28.5));
+            p.drawLine(QPointF(21.5, 25), QPointF(28.5, 25));
+        },
+        14, 17);
 }
 
 QString askForPhoto(QWidget *window)

@@ -1,5 +1,6 @@
 #include "clsXgmm.h"
 
+#include "DrawnCursor.h"
 #include "MsgBox.h"
 #include "PasswordHash.h"
 #include "ProgramValues.h"
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <stdexcept>
 
 namespace {
@@ -38,26 +38,24 @@ void refuse(const QString &text)
 // a check mark, saying that the new password is in place.
 QCursor changedCursor()
 {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(70, 70, 80), 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(8, 2, 14, 16), 0, 180 * 16);
-    p.drawLine(QPointF(8, 10), QPointF(8, 14));
-    p.drawLine(QPointF(22, 10), QPointF(22, 14));
-    p.setPen(QPen(QColor(90, 60, 0), 1.5));
-    p.setBrush(QColor(240, 190, 40));
-    p.drawRoundedRect(QRectF(4, 13, 22, 17), 3, 3);
-    p.setPen(QPen(QColor(0, 140, 60), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath tick;
-    tick.moveTo(9, 21);
-    tick.lineTo(13, 25);
-    tick.lineTo(21, 16);
-    p.drawPath(tick);
-    p.end();
-    return QCursor(picture, 15, 21);
+    return forms::drawnCursor(
+        [](QPainter &p) {
+            p.setPen(QPen(QColor(70, 70, 80), 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(8, 2, 14, 16), 0, 180 * 16);
+            p.drawLine(QPointF(8, 10), QPointF(8, 14));
+            p.drawLine(QPointF(22, 10), QPointF(22, 14));
+            p.setPen(QPen(QColor(90, 60, 0), 1.5));
+            p.setBrush(QColor(240, 190, 40));
+            p.drawRoundedRect(QRectF(4, 13, 22, 17), 3, 3);
+            p.setPen(QPen(QColor(0, 140, 60), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPainterPath tick;
+            tick.moveTo(9, 21);
+            tick.lineTo(13, 25);
+            tick.lineTo(21, 16);
+            p.drawPath(tick);
+        },
+        15, 21);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "frmYggz.h"
 
+#include "DrawnCursor.h"
 #include "FlexGrid.h"
 #include "MsgBox.h"
 #include "RecordWindow.h"
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace {
 
@@ -17,33 +17,31 @@ namespace {
 // click here computes pay.
 QCursor netPayCursor()
 {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath arrow;
-    arrow.moveTo(1, 1);
-    arrow.lineTo(1, 17);
-    arrow.lineTo(5, 13);
-    arrow.lineTo(8, 20);
-    arrow.lineTo(11, 19);
-    arrow.lineTo(8, 12);
-    arrow.lineTo(13, 12);
-    arrow.closeSubpath();
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(Qt::black);
-    p.drawPath(arrow);
-    p.setPen(QPen(QColor(120, 80, 0), 1.5));
-    p.setBrush(QColor(250, 200, 40));
-    p.drawEllipse(QRectF(14, 14, 16, 16));
-    p.setPen(QPen(QColor(120, 80, 0), 1.8));
-    p.drawLine(QPointF(18, 18), QPointF(22, 22));
-    p.drawLine(QPointF(26, 18), QPointF(22, 22));
-    p.drawLine(QPointF(22, 22), QPointF(22, 27));
-    p.drawLine(QPointF(19, 23), QPointF(25, 23));
-    p.drawLine(QPointF(19, 25.5), QPointF(25, 25.5));
-    p.end();
-    return QCursor(picture, 1, 1);
+    return forms::drawnCursor(
+        [](QPainter &p) {
+            QPainterPath arrow;
+            arrow.moveTo(1, 1);
+            arrow.lineTo(1, 17);
+            arrow.lineTo(5, 13);
+            arrow.lineTo(8, 20);
+            arrow.lineTo(11, 19);
+            arrow.lineTo(8, 12);
+            arrow.lineTo(13, 12);
+            arrow.closeSubpath();
+            p.setPen(QPen(Qt::white, 1.5));
+            p.setBrush(Qt::black);
+            p.drawPath(arrow);
+            p.setPen(QPen(QColor(120, 80, 0), 1.5));
+            p.setBrush(QColor(250, 200, 40));
+            p.drawEllipse(QRectF(14, 14, 16, 16));
+            p.setPen(QPen(QColor(120, 80, 0), 1.8));
+            p.drawLine(QPointF(18, 18), QPointF(22, 22));
+            p.drawLine(QPointF(26, 18), QPointF(22, 22));
+            p.drawLine(QPointF(22, 22), QPointF(22, 27));
+            p.drawLine(QPointF(19, 23), QPointF(25, 23));
+            p.drawLine(QPointF(19, 25.5), QPointF(25, 25.5));
+        },
+        1, 1);
 }
 
 } // namespace
