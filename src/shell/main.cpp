@@ -1,4 +1,5 @@
 #include "ChineseFonts.h"
+#include "QtTranslation.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     // The program ends only when the operator cancels the sign-in or closes the main window.
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installChineseFonts();
+    forms::installQtTranslation();
     // Every window without an icon of its own, the record windows among them, shows the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
     if (const int failed = modStart::startUp())

@@ -1,6 +1,8 @@
 // The font names of the window layouts resolve to fonts that draw Chinese.
 #include "ChineseFonts.h"
+#include "QtTranslation.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -22,5 +24,12 @@ TEST_P(ChineseFonts, TheLayoutFontDrawsChineseText)
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutFonts, ChineseFonts, ::testing::Values("宋体", "黑体", "华文彩云"));
+
+TEST(QtTranslation, QtsOwnTextsReadChinese)
+{
+    ASSERT_TRUE(forms::installQtTranslation());
+    // The file dialog's open button, as Qt's own code asks for it.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("打开(&O)"));
+}
 
 } // namespace
