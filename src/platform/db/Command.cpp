@@ -44,6 +44,7 @@ Recordset Command::executeQuery()
     rs.m_sql = m_text;
     rs.m_parameters = m_parameters;
     rs.m_position = rs.m_snapshot->rowCount() > 0 ? 1 : 0;
+    rs.rowsChanged(std::nullopt);
     return rs;
 }
 

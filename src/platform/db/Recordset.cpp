@@ -4,8 +4,13 @@
 #include "DbError.h"
 #include "detail/Provider.h"
 #include "detail/Snapshot.h"
+#include <atomic>
+#include <deque>
 #include <map>
 #include <set>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace db {
 
@@ -35,7 +40,31 @@ struct Recordset::Pending {
     }
 };
 
+// The recent row edits, each batch leading from one version to the next.
+// Versions are unique in the process, so a view bound to another recordset
+// at the same address never mistakes them.
+struct Recordset::History {
+    struct Batch {
+        quint64 from;
+        quint64 to;
+        std::vector<RowEdit> edits;
+    };
+    quint64 version = 0;
+    std::deque<Batch> batches;
+};
+
 namespace {
+
+constexpr size_t KeptBatches = 8;
+std::atomic<quint64> g_versions{0};
+
+// A whole re-read frees the old rows; the allocator keeps them unless told.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 [[noreturn]] void noCurrentRow()
 {
@@ -51,7 +80,7 @@ QString quoteIdentifier(const QString &name)
 
 } // namespace
 
-Recordset::Recordset() : m_pending(std::make_unique<Pending>()) {}
+Recordset::Recordset() : m_pending(std::make_unique<Pending>()), m_history(std::make_unique<History>()) {}
 Recordset::~Recordset() = default;
 Recordset::Recordset(Recordset &&) noexcept = default;
 Recordset &Recordset::operator=(Recordset &&) noexcept = default;
@@ -68,6 +97,7 @@ void Recordset::open(const QString &sql, Connection &connection)
     m_snapshot = std::move(snapshot);
     m_position = m_snapshot->rowCount() > 0 ? 1 : 0;
     rowChanged();
+    rowsChanged(std::nullopt);
 }
 
 void Recordset::close()
@@ -77,6 +107,8 @@ void Recordset::close()
     m_provider.reset();
     m_position = 0;
     rowChanged();
+    rowsChanged(std::nullopt);
+    returnFreedMemory();
 }
 
 bool Recordset::isOpen() const
@@ -95,6 +127,45 @@ void Recordset::rowChanged()
     if (!m_pending)
         m_pending = std::make_unique<Pending>();
     ++m_pending->stamp;
+}
+
+void Recordset::rowsChanged(std::optional<std::vector<RowEdit>> edits)
+{
+    if (!m_history)
+        m_history = std::make_unique<History>();
+    History &h = *m_history;
+    const quint64 next = ++g_versions;
+    if (edits) {
+        h.batches.push_back({h.version, next, std::move(*edits)});
+        if (h.batches.size() > KeptBatches)
+            h.batches.pop_front();
+    } else {
+        h.batches.clear();
+    }
+    h.version = next;
+}
+
+quint64 Recordset::version() const
+{
+    return m_history ? m_history->version : 0;
+}
+
+std::optional<std::vector<RowEdit>> Recordset::editsSince(quint64 version) const
+{
+    if (!m_history)
+        return std::nullopt;
+    const History &h = *m_history;
+    if (version == h.version)
+        return std::vector<RowEdit>();
+    auto batch = h.batches.begin();
+    while (batch != h.batches.end() && batch->from != version)
+        ++batch;
+    if (batch == h.batches.end())
+        return std::nullopt;
+    std::vector<RowEdit> edits;
+    for (; batch != h.batches.end(); ++batch)
+        edits.insert(edits.end(), batch->edits.begin(), batch->edits.end());
+    return edits;
 }
 
 int Recordset::recordCount() const
@@ -168,9 +239,13 @@ void Recordset::requery()
     requireOpen();
     if (!m_provider)
         throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
-    m_snapshot = m_provider->query(m_sql, m_parameters);
+    auto edits = m_provider->refresh(m_sql, m_parameters, m_snapshot);
     m_position = m_snapshot->rowCount() > 0 ? 1 : 0;
     rowChanged();
+    const bool whole = !edits;
+    rowsChanged(std::move(edits));
+    if (whole)
+        returnFreedMemory();
 }
 
 int Recordset::fieldCount() const
@@ -292,6 +367,7 @@ void Recordset::update()
     }
     m_pending->staged.clear();
     rowChanged();
+    rowsChanged(std::vector<RowEdit>{{RowEdit::Changed, row, 1}});
 }
 
 void Recordset::cancelUpdate()

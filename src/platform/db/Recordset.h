@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Field.h"
+#include "RowEdit.h"
 #include "Value.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace db {
 
@@ -48,8 +51,18 @@ public:
     void moveFromFirst(int offset);
 
     // Re-runs the statement (with the parameters of the command that made
-    // it); back on the first row. Throws DbError.
+    // it): afterwards the rows are the table's as they stand, with every
+    // connection's changes, in rowid order; back on the first row. Where the
+    // provider can, only the rows its own connection changed are read again.
+    // Throws DbError; the rows stay as they were when it fails.
     void requery();
+
+    // For views that follow the rows: a number that changes with them (open,
+    // close, requery, update), and the edits that lead from an earlier number
+    // to the rows now; none when they cannot be told (the rows were read
+    // whole, or `version` is too old), empty when nothing changed.
+    quint64 version() const;
+    std::optional<std::vector<RowEdit>> editsSince(quint64 version) const;
 
     int fieldCount() const;
     Field field(int index);              // throws ItemNotFound
@@ -84,6 +97,7 @@ private:
     void stage(int column, const QVariant &value, bool append);
     QByteArray nextChunk(int column, qint64 size);
     void rowChanged();
+    void rowsChanged(std::optional<std::vector<RowEdit>> edits);
 
     std::shared_ptr<detail::Provider> m_provider;
     QString m_sql;
@@ -92,6 +106,8 @@ private:
     int m_position = 0;
     struct Pending;
     std::unique_ptr<Pending> m_pending;
+    struct History;
+    std::unique_ptr<History> m_history;
 };
 
 } // namespace db

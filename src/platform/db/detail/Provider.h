@@ -1,13 +1,15 @@
 #pragma once
 
+#include "RowEdit.h"
+#include "Snapshot.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace db::detail {
-
-class Snapshot;
 
 // What a connection does for its recordsets and commands. One per open
 // connection; recordsets and commands share it, so it outlives a closed
@@ -24,6 +26,16 @@ public:
     // row's rowid so the row can be written back, and long binary values are
     // left in the database (only their size is read). Throws DbError.
     virtual std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) = 0;
+    // Brings a snapshot made by query(sql, parameters) up to date with the
+    // database. Returns the edits made to its rows in the order made, or none
+    // when it was read again whole (`snapshot` is then a new one; the old one
+    // stays when the read fails). Throws DbError.
+    virtual std::optional<std::vector<RowEdit>> refresh(const QString &sql, const QVector<QVariant> &parameters,
+                                                        std::unique_ptr<Snapshot> &snapshot)
+    {
+        snapshot = query(sql, parameters);
+        return std::nullopt;
+    }
     // Runs one statement; returns the rows changed. Throws DbError.
     virtual int execute(const QString &sql, const QVector<QVariant> &parameters) = 0;
     // The stored value of one column of one row, read by rowid. Throws DbError.

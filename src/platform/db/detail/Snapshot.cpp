@@ -48,6 +48,9 @@ bool parseDateTime(const char *s, qsizetype n, qint64 &seconds)
 
 } // namespace
 
+Snapshot::Snapshot() = default;
+Snapshot::~Snapshot() = default;
+
 std::optional<FieldType> Snapshot::fromDeclaredType(const QString &declared)
 {
     const QString t = declared.toUpper();
@@ -232,7 +235,7 @@ const QVariant *Snapshot::find(const Column &c, int row) const
     return it != c.others.end() && it->first == row ? &it->second : nullptr;
 }
 
-bool Snapshot::isNull(int row, int column) const
+bool Snapshot::storedNull(int row, int column) const
 {
     const Column &c = m_columns[column];
     if (!c.replaced.empty()) {
@@ -243,7 +246,7 @@ bool Snapshot::isNull(int row, int column) const
     return c.tags[row] == Null;
 }
 
-QVariant Snapshot::value(int row, int column) const
+QVariant Snapshot::storedValue(int row, int column) const
 {
     const Column &c = m_columns[column];
     if (!c.replaced.empty()) {
@@ -279,7 +282,7 @@ QVariant Snapshot::value(int row, int column) const
     return QVariant();
 }
 
-qint64 Snapshot::size(int row, int column) const
+qint64 Snapshot::storedSize(int row, int column) const
 {
     const Column &c = m_columns[column];
     if (c.sizeOnly && c.replaced.empty() && c.tags[row] == Plain)
@@ -289,7 +292,7 @@ qint64 Snapshot::size(int row, int column) const
         const uint64_t begin = row ? c.ends[row - 1] : 0;
         return qint64(c.ends[row] - begin);
     }
-    const QVariant v = value(row, column);
+    const QVariant v = storedValue(row, column);
     if (v.isNull())
         return 0;
     if (c.sizeOnly && v.typeId() == QMetaType::LongLong)
@@ -303,7 +306,7 @@ qint64 Snapshot::size(int row, int column) const
     }
 }
 
-void Snapshot::replace(int row, int column, const QVariant &stored)
+void Snapshot::replaceStored(int row, int column, const QVariant &stored)
 {
     Column &c = m_columns[column];
     QVariant v = stored;
@@ -323,9 +326,174 @@ void Snapshot::replace(int row, int column, const QVariant &stored)
     c.replaced[row] = v;
 }
 
+QVariant Snapshot::value(int row, int column) const
+{
+    const auto [s, r] = locate(row);
+    return s->storedValue(r, column);
+}
+
+bool Snapshot::isNull(int row, int column) const
+{
+    const auto [s, r] = locate(row);
+    return s->storedNull(r, column);
+}
+
+qint64 Snapshot::size(int row, int column) const
+{
+    const auto [s, r] = locate(row);
+    return s->storedSize(r, column);
+}
+
+void Snapshot::replace(int row, int column, const QVariant &stored)
+{
+    const auto [s, r] = locate(row);
+    const_cast<Snapshot *>(s)->replaceStored(r, column, stored);
+}
+
+std::unique_ptr<Snapshot> Snapshot::emptyCopy(const std::vector<int> &columns) const
+{
+    auto copy = std::make_unique<Snapshot>();
+    const auto add = [&](const Column &c) { copy->addColumn(c.name, c.type, c.sizeOnly); };
+    if (columns.empty())
+        for (const Column &c : m_columns)
+            add(c);
+    for (int c : columns)
+        add(m_columns[size_t(c)]);
+    copy->m_table = m_table;
+    return copy;
+}
+
+void Snapshot::appendRowFrom(const Snapshot &source, int row)
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        const Column &from = source.m_columns[i];
+        const uint8_t tag = from.tags[size_t(row)];
+        if (tag == Null) {
+            push(c, Null);
+            pushEmpty(c);
+            continue;
+        }
+        if (tag == Other) {
+            other(c, *source.find(from, row));
+            continue;
+        }
+        push(c, Plain);
+        switch (c.type) {
+        case FieldType::Number: c.reals.push_back(from.reals[size_t(row)]); break;
+        case FieldType::Integer:
+        case FieldType::DateTime: c.ints.push_back(from.ints[size_t(row)]); break;
+        case FieldType::Date: c.days.push_back(from.days[size_t(row)]); break;
+        case FieldType::Text:
+        case FieldType::Binary:
+            if (c.sizeOnly) {
+                c.ints.push_back(from.ints[size_t(row)]);
+            } else {
+                const uint64_t begin = row ? from.ends[size_t(row) - 1] : 0;
+                c.bytes.insert(c.bytes.end(), from.bytes.begin() + qsizetype(begin),
+                               from.bytes.begin() + qsizetype(from.ends[size_t(row)]));
+                c.ends.push_back(c.bytes.size());
+            }
+            break;
+        }
+    }
+    m_rowids.push_back(source.m_rowids[size_t(row)]);
+    ++m_rows;
+}
+
+int Snapshot::lowerBound(qint64 rowid) const
+{
+    int lo = 0, hi = rowCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (this->rowid(mid) < rowid)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::vector<RowEdit> Snapshot::merge(const std::vector<qint64> &rowids, const Snapshot &fresh)
+{
+    std::vector<RowEdit> edits;
+    const auto note = [&](RowEdit::Kind kind, int row) {
+        if (!edits.empty()) {
+            RowEdit &last = edits.back();
+            const int next = kind == RowEdit::Removed ? last.first : last.first + last.count;
+            if (last.kind == kind && row == next) {
+                ++last.count;
+                return;
+            }
+        }
+        edits.push_back({kind, row, 1});
+    };
+    const auto inOrder = [this] {
+        if (m_inStoredOrder) {
+            m_inStoredOrder = false;
+            m_order.resize(size_t(storedRows()));
+            for (size_t i = 0; i < m_order.size(); ++i)
+                m_order[i] = int32_t(i);
+        }
+    };
+    int f = 0;
+    for (const qint64 id : rowids) {
+        const int row = lowerBound(id);
+        const bool seen = row < rowCount() && rowid(row) == id;
+        const bool exists = f < fresh.m_rows && fresh.m_rowids[size_t(f)] == id;
+        // A row added past the end keeps the stored order; anything else needs one.
+        if (!(exists && !seen && m_inStoredOrder && row == storedRows()))
+            inOrder();
+        int stored = -1;
+        if (exists) {
+            if (!m_later)
+                m_later = emptyCopy();
+            stored = storedRows();
+            m_later->appendRowFrom(fresh, f++);
+        }
+        if (seen && exists) {
+            m_order[size_t(row)] = stored;
+            note(RowEdit::Changed, row);
+        } else if (seen) {
+            m_order.erase(m_order.begin() + row);
+            note(RowEdit::Removed, row);
+        } else if (exists) {
+            if (!m_inStoredOrder)
+                m_order.insert(m_order.begin() + row, stored);
+            note(RowEdit::Inserted, row);
+        }
+    }
+    return edits;
+}
+
+std::optional<qint64> Snapshot::lastBaseRowid() const
+{
+    if (m_rowids.empty())
+        return std::nullopt;
+    return m_rowids.back();
+}
+
+bool Snapshot::replaceColumn(int column, Snapshot &base, Snapshot *later)
+{
+    const bool hasLater = m_later && m_later->m_rows > 0;
+    if (!m_inStoredOrder || base.m_rowids != m_rowids || (hasLater && (!later || later->m_rowids != m_later->m_rowids)))
+        return false;
+    const auto take = [column](Snapshot &into, Snapshot &from) {
+        Column &c = into.m_columns[size_t(column)];
+        Column &source = from.m_columns[0];
+        source.name = c.name;
+        c = std::move(source);
+    };
+    take(*this, base);
+    if (hasLater)
+        take(*m_later, *later);
+    return true;
+}
+
 size_t Snapshot::memoryBytes() const
 {
-    size_t total = sizeof(*this) + m_rowids.capacity() * sizeof(qint64);
+    size_t total = sizeof(*this) + m_rowids.capacity() * sizeof(qint64) + m_order.capacity() * sizeof(int32_t)
+        + (m_later ? m_later->memoryBytes() : 0);
     for (const Column &c : m_columns) {
         total += sizeof(Column) + c.tags.capacity() + c.reals.capacity() * sizeof(double)
             + c.ints.capacity() * sizeof(qint64) + c.days.capacity() * sizeof(int32_t)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "RowEdit.h"
 #include "Value.h"
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +18,11 @@ namespace db::detail {
 // QVariant is made only when a value is read. Text is kept as UTF-8, dates as
 // Julian days, date-times as seconds from Julian day 0. Long binary columns of
 // a table snapshot keep only the size of each value.
+//
+// A table snapshot can follow the table: rows read again later go into a
+// second snapshot of the same columns, and the rows seen are those of an order
+// of stored rows (base rows first, then the later ones), or every stored row
+// in turn. So a change of a few rows never copies the others.
 class Snapshot {
     // Tag per row and column.
     enum Tag : uint8_t { Plain = 0, Null = 1, Other = 2 };
@@ -36,6 +43,11 @@ class Snapshot {
 
 
 public:
+    Snapshot();
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
     // `type`: none for an expression, whose type is then taken from its
     // first non-Null value (Text when all are Null).
     int addColumn(const QString &name, std::optional<FieldType> type, bool sizeOnly);
@@ -92,7 +104,11 @@ public:
     void endRow() { ++m_rows; }
     void finish(); // trims the arrays
 
-    int rowCount() const { return m_rows; }
+    // Rows seen, in rowid order for a table snapshot.
+    int rowCount() const
+    {
+        return m_inStoredOrder ? m_rows + (m_later ? m_later->m_rows : 0) : int(m_order.size());
+    }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     QString columnName(int column) const { return m_columns[column].name; }
     FieldType columnType(int column) const { return m_columns[column].type; }
@@ -110,7 +126,11 @@ public:
     const QString &table() const { return m_table; }
     void setTable(const QString &table) { m_table = table; }
     bool updatable() const { return !m_table.isEmpty() && m_rowids.size() == size_t(m_rows); }
-    qint64 rowid(int row) const { return m_rowids[row]; }
+    qint64 rowid(int row) const
+    {
+        const auto [s, r] = locate(row);
+        return s->m_rowids[size_t(r)];
+    }
 
     // Replaces one row's value after it was written to the database; `stored`
     // as the database holds it (for a size-only column: the size, or Null).
@@ -119,7 +139,47 @@ public:
     // Bytes held by the arrays (the snapshot's memory).
     size_t memoryBytes() const;
 
+    // When the snapshot was read, so its provider can tell what changed since.
+    struct Stamp {
+        quint64 sequence = 0;
+        qint64 dataVersion = -1;
+        qint64 schemaVersion = -1;
+        bool followable = false;
+    };
+    Stamp &stamp() { return m_stamp; }
+    const Stamp &stamp() const { return m_stamp; }
+
+    // An empty snapshot with the given columns (all when empty) of this one.
+    std::unique_ptr<Snapshot> emptyCopy(const std::vector<int> &columns = {}) const;
+    // Takes in rows read again by rowid: `rowids` sorted and unique, `fresh`
+    // (from emptyCopy(), rowids appended) holds those still in the table in
+    // rowid order; the others are gone. Returns the edits in the order made.
+    std::vector<RowEdit> merge(const std::vector<qint64> &rowids, const Snapshot &fresh);
+    // Stored rows, superseded ones included: what a re-read would drop.
+    int storedRows() const { return m_rows + (m_later ? m_later->m_rows : 0); }
+    bool inStoredOrder() const { return m_inStoredOrder; }
+    // The largest rowid of the base rows (below every later row when in stored order).
+    std::optional<qint64> lastBaseRowid() const;
+    // Replaces one column's values, in stored order: column 0 of `base` for
+    // the base rows and of `later` for the later ones, each read with its
+    // rowids. False, and nothing changed, when their rowids are not ours.
+    bool replaceColumn(int column, Snapshot &base, Snapshot *later);
+
 private:
+    // The storage and stored row of a row seen.
+    std::pair<const Snapshot *, int> locate(int row) const
+    {
+        const int stored = m_inStoredOrder ? row : m_order[size_t(row)];
+        return stored < m_rows ? std::pair<const Snapshot *, int>{this, stored}
+                               : std::pair<const Snapshot *, int>{m_later.get(), stored - m_rows};
+    }
+    QVariant storedValue(int row, int column) const;
+    bool storedNull(int row, int column) const;
+    qint64 storedSize(int row, int column) const;
+    void replaceStored(int row, int column, const QVariant &stored);
+    void appendRowFrom(const Snapshot &source, int row);
+    int lowerBound(qint64 rowid) const;
+
     void appendNullSlow(Column &c);
     void appendIntegerSlow(Column &c, qint64 v);
     void appendRealSlow(Column &c, double v);
@@ -133,7 +193,11 @@ private:
     std::vector<Column> m_columns;
     std::vector<qint64> m_rowids;
     QString m_table;
-    int m_rows = 0;
+    int m_rows = 0; // base rows
+    std::unique_ptr<Snapshot> m_later;
+    std::vector<int32_t> m_order; // when not in stored order
+    bool m_inStoredOrder = true;
+    Stamp m_stamp;
 };
 
 } // namespace db::detail

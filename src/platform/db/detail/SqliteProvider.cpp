@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <limits>
 #include <vector>
 
 namespace db::detail {
@@ -94,9 +95,34 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
     } catch (const DbError &e) {
         refuseOpen(e, errorCode(raw), m_path);
     }
+
+    // What this connection's statements change, for requeries that re-read only that.
+    sqlite3_update_hook(
+        raw,
+        [](void *log, int op, const char *, const char *table, sqlite3_int64 rowid) {
+            static_cast<ChangeLog *>(log)->changed(op, table, rowid);
+        },
+        &m_log);
+    sqlite3_rollback_hook(raw, [](void *log) { static_cast<ChangeLog *>(log)->rolledBack(); }, &m_log);
+    sqlite3_set_authorizer(
+        raw,
+        [](void *log, int action, const char *first, const char *second, const char *, const char *) {
+            static_cast<ChangeLog *>(log)->authorize(action, first, second);
+            return SQLITE_OK;
+        },
+        &m_log);
 }
 
-SqliteProvider::~SqliteProvider() = default;
+SqliteProvider::~SqliteProvider()
+{
+    close();
+}
+
+void SqliteProvider::close() noexcept
+{
+    m_versions.reset();
+    m_db.reset();
+}
 
 sqlite3 *SqliteProvider::db() const
 {
@@ -142,16 +168,33 @@ void SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColu
         }
         snapshot.endRow();
     }
-    snapshot.finish();
 }
+
+namespace {
+
+// "rowid, a, length(b), ...": the snapshot's columns as a table snapshot reads them.
+QString selectList(const Snapshot &snapshot)
+{
+    QString select = QStringLiteral("rowid");
+    for (int c = 0; c < snapshot.columnCount(); ++c) {
+        const QString name = quoteIdentifier(snapshot.columnName(c));
+        select += snapshot.sizeOnly(c) ? QStringLiteral(", length(%1)").arg(name) : QStringLiteral(", ") + name;
+    }
+    return select;
+}
+
+} // namespace
 
 std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table)
 {
     sqlite3 *raw = db();
+    // Versions first: a commit by another connection during the read then
+    // shows as a change at the next requery, never as none.
+    const Versions read = versions();
+    const quint64 sequence = m_log.sequence();
     // The columns as the table declares them, then one pass that reads the
     // rowid too and only the size of long binary values.
     auto snapshot = std::make_unique<Snapshot>();
-    QString select = QStringLiteral("SELECT rowid");
     {
         SqliteStatement shape(raw, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
         const int n = sqlite3_column_count(shape.handle());
@@ -159,22 +202,180 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table)
             const QString name = QString::fromUtf8(sqlite3_column_name(shape.handle(), i));
             const char *decl = sqlite3_column_decltype(shape.handle(), i);
             const auto type = Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : ""));
-            const bool sizeOnly = type == FieldType::Binary;
-            snapshot->addColumn(name, type, sizeOnly);
-            select += sizeOnly ? QStringLiteral(", length(%1)").arg(quoteIdentifier(name))
-                               : QStringLiteral(", ") + quoteIdentifier(name);
+            snapshot->addColumn(name, type, type == FieldType::Binary);
         }
     }
-    select += QStringLiteral(" FROM ") + quoteIdentifier(table);
-    SqliteStatement st(raw, select);
+    SqliteStatement st(raw, QStringLiteral("SELECT %1 FROM %2").arg(selectList(*snapshot), quoteIdentifier(table)));
     fill(st, *snapshot, 1, true);
+    snapshot->finish();
     snapshot->setTable(table);
+    Snapshot::Stamp &stamp = snapshot->stamp();
+    stamp.sequence = sequence;
+    stamp.dataVersion = read.data;
+    stamp.schemaVersion = read.schema;
+    // Rows that a conflict replaces go by without the update hook.
+    stamp.followable = !replacesOnConflict(table);
+    m_log.handedOut();
     return snapshot;
+}
+
+SqliteProvider::Versions SqliteProvider::versions()
+{
+    if (!m_versions)
+        m_versions = std::make_unique<SqliteStatement>(
+            db(), QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version),"
+                                 " (SELECT schema_version FROM pragma_schema_version)"));
+    Versions v;
+    if (m_versions->step()) {
+        v.data = sqlite3_column_int64(m_versions->handle(), 0);
+        v.schema = sqlite3_column_int64(m_versions->handle(), 1);
+    }
+    m_versions->reset();
+    return v;
+}
+
+bool SqliteProvider::replacesOnConflict(const QString &table)
+{
+    SqliteStatement st(db(), QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE tbl_name=? COLLATE NOCASE"
+                                            " AND sql LIKE '%replace%'"));
+    st.bind(1, table);
+    return st.step() && sqlite3_column_int64(st.handle(), 0) > 0;
+}
+
+bool SqliteProvider::isRowidColumn(const QString &table, const QString &column) const
+{
+    const char *type = nullptr;
+    int primaryKey = 0;
+    const int rc = sqlite3_table_column_metadata(m_db.get(), nullptr, table.toUtf8().constData(),
+                                                 column.toUtf8().constData(), &type, nullptr, nullptr,
+                                                 &primaryKey, nullptr);
+    // An integer primary key is the rowid; a column the engine cannot name may be too.
+    return rc != SQLITE_OK || (primaryKey && type && sqlite3_stricmp(type, "INTEGER") == 0);
+}
+
+template <class Body>
+void SqliteProvider::run(const QString &sql, const QVector<QVariant> &parameters, Body body)
+{
+    sqlite3 *raw = db();
+    m_log.begin(sqlite3_get_autocommit(raw) == 0);
+    std::unique_ptr<SqliteStatement> st;
+    try {
+        st = std::make_unique<SqliteStatement>(raw, sql);
+        if (st->hasMore())
+            throw DbError(Err::ErrorsInCommand, QStringLiteral("一次只能执行一条语句"));
+        st->bindAll(parameters);
+    } catch (...) {
+        m_log.abandon();
+        throw;
+    }
+    // The update hook names a changed rowid's new value only, and rows that a
+    // conflict replaces go by unseen.
+    for (const auto &[table, columns] : m_log.updatedColumns())
+        for (const QString &column : columns)
+            if (isRowidColumn(table, column))
+                m_log.uncertain();
+    if (sql.contains(QLatin1String("replace"), Qt::CaseInsensitive))
+        m_log.uncertain();
+    const sqlite3_int64 before = sqlite3_total_changes64(raw);
+    try {
+        body(*st);
+    } catch (...) {
+        m_log.end(false, sqlite3_total_changes64(raw) - before, sqlite3_stmt_readonly(st->handle()),
+                  sqlite3_get_autocommit(raw) == 0);
+        throw;
+    }
+    m_log.end(true, sqlite3_changes64(raw), sqlite3_stmt_readonly(st->handle()), sqlite3_get_autocommit(raw) == 0);
+}
+
+std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, const QVector<QVariant> &parameters,
+                                                            std::unique_ptr<Snapshot> &snapshot)
+{
+    if (snapshot && snapshot->stamp().followable && snapshot->updatable()) {
+        const Versions now = versions();
+        Snapshot::Stamp &stamp = snapshot->stamp();
+        if (now == Versions{stamp.dataVersion, stamp.schemaVersion}) {
+            const quint64 sequence = m_log.sequence();
+            if (auto edits = follow(*snapshot, m_log.since(snapshot->table(), stamp.sequence))) {
+                stamp.sequence = sequence;
+                m_log.handedOut();
+                return edits;
+            }
+        }
+    }
+    return Provider::refresh(sql, parameters, snapshot);
+}
+
+std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, const ChangeLog::Since &since)
+{
+    if (!since.known)
+        return std::nullopt;
+    const size_t rows = size_t(snapshot.rowCount());
+    // Past a share of the table a whole read costs less than one per row, and
+    // superseded rows are dropped by a whole read too.
+    const size_t share = std::max<size_t>(64, rows / 8);
+    const size_t superseded = size_t(snapshot.storedRows()) - rows;
+    if (since.rowsKnown && since.rowids.size() <= share && superseded + since.rowids.size() <= share) {
+        if (since.rowids.empty())
+            return std::vector<RowEdit>();
+        const auto fresh = readRows(snapshot, since.rowids);
+        return snapshot.merge(since.rowids, *fresh);
+    }
+    // Updates of a few columns over many rows, none added or removed: those
+    // columns alone are read again.
+    if (!since.structural && !since.columns.isEmpty() && size_t(since.columns.size()) * 2 <= size_t(snapshot.columnCount())
+        && readColumns(snapshot, since.columns))
+        return std::vector<RowEdit>{{RowEdit::Changed, 0, int(rows)}};
+    return std::nullopt;
+}
+
+std::unique_ptr<Snapshot> SqliteProvider::readRows(const Snapshot &snapshot, const std::vector<qint64> &rowids)
+{
+    auto fresh = snapshot.emptyCopy();
+    SqliteStatement st(db(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                 .arg(selectList(*fresh), quoteIdentifier(snapshot.table())));
+    for (const qint64 rowid : rowids) {
+        st.bind(1, QVariant::fromValue(qlonglong(rowid)));
+        fill(st, *fresh, 1, true);
+        st.reset();
+    }
+    fresh->finish();
+    return fresh;
+}
+
+bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &columns)
+{
+    if (!snapshot.inStoredOrder())
+        return false;
+    std::vector<int> indexes;
+    for (const QString &name : columns) {
+        const int c = snapshot.columnIndex(name);
+        if (c < 0)
+            return false;
+        indexes.push_back(c);
+    }
+    // The base rows and the later ones are read apart, each into its own part.
+    const std::optional<qint64> split = snapshot.lastBaseRowid();
+    for (const int c : indexes) {
+        const auto read = [&](const char *where) {
+            auto part = snapshot.emptyCopy({c});
+            SqliteStatement st(db(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ?")
+                                         .arg(selectList(*part), quoteIdentifier(snapshot.table()),
+                                              QLatin1String(where)));
+            st.bind(1, QVariant::fromValue(qlonglong(split.value_or(std::numeric_limits<qint64>::min()))));
+            fill(st, *part, 1, true);
+            part->finish();
+            return part;
+        };
+        const auto base = read("<=");
+        const auto rest = read(">");
+        if (!snapshot.replaceColumn(c, *base, rest.get()))
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Snapshot> SqliteProvider::query(const QString &sql, const QVector<QVariant> &parameters)
 {
-    sqlite3 *raw = db();
     static const QRegularExpression wholeTable(
         QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
@@ -183,31 +384,29 @@ std::unique_ptr<Snapshot> SqliteProvider::query(const QString &sql, const QVecto
         if (m.hasMatch())
             return tableSnapshot(m.captured(1));
     }
-    SqliteStatement st(raw, sql);
-    if (st.hasMore())
-        throw DbError(Err::ErrorsInCommand, QStringLiteral("一次只能执行一条语句"));
-    st.bindAll(parameters);
     auto snapshot = std::make_unique<Snapshot>();
-    const int n = sqlite3_column_count(st.handle());
-    for (int i = 0; i < n; ++i) {
-        const char *decl = sqlite3_column_decltype(st.handle(), i);
-        snapshot->addColumn(QString::fromUtf8(sqlite3_column_name(st.handle(), i)),
-                            Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : "")), false);
-    }
-    fill(st, *snapshot, 0, false);
+    run(sql, parameters, [&](SqliteStatement &st) {
+        const int n = sqlite3_column_count(st.handle());
+        for (int i = 0; i < n; ++i) {
+            const char *decl = sqlite3_column_decltype(st.handle(), i);
+            snapshot->addColumn(QString::fromUtf8(sqlite3_column_name(st.handle(), i)),
+                                Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : "")), false);
+        }
+        fill(st, *snapshot, 0, false);
+    });
+    snapshot->finish();
     return snapshot;
 }
 
 int SqliteProvider::execute(const QString &sql, const QVector<QVariant> &parameters)
 {
-    sqlite3 *raw = db();
-    SqliteStatement st(raw, sql);
-    if (st.hasMore())
-        throw DbError(Err::ErrorsInCommand, QStringLiteral("一次只能执行一条语句"));
-    st.bindAll(parameters);
-    while (st.step()) {
-    }
-    return sqlite3_stmt_readonly(st.handle()) ? 0 : sqlite3_changes(raw);
+    int changed = 0;
+    run(sql, parameters, [&](SqliteStatement &st) {
+        while (st.step()) {
+        }
+        changed = sqlite3_stmt_readonly(st.handle()) ? 0 : sqlite3_changes(st.db());
+    });
+    return changed;
 }
 
 QVariant SqliteProvider::readValue(const QString &table, const QString &column, qint64 rowid)

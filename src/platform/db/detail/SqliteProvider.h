@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ChangeLog.h"
 #include "Provider.h"
 #include "SqliteHandle.h"
+#include "SqliteStatement.h"
+#include <optional>
 
 namespace db {
 class ConnectionString;
@@ -13,6 +16,8 @@ class SqliteStatement;
 
 // The embedded provider: one sqlite3 connection to an existing personnel
 // database, in WAL mode with synchronous=FULL, checked against its password gate.
+// A requery of a table snapshot re-reads only the rows that this connection's
+// statements changed, as long as no other connection committed meanwhile.
 class SqliteProvider : public Provider {
 public:
     // Keys: "data source" (the file), "Database Password", and "busy timeout"
@@ -21,20 +26,39 @@ public:
     ~SqliteProvider() override;
 
     bool isOpen() const override { return bool(m_db); }
-    void close() noexcept override { m_db.reset(); }
+    void close() noexcept override;
     std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) override;
+    std::optional<std::vector<RowEdit>> refresh(const QString &sql, const QVector<QVariant> &parameters,
+                                                std::unique_ptr<Snapshot> &snapshot) override;
     int execute(const QString &sql, const QVector<QVariant> &parameters) override;
     QVariant readValue(const QString &table, const QString &column, qint64 rowid) override;
 
     sqlite3 *handle() const { return m_db.get(); }
 
 private:
+    struct Versions {
+        qint64 data = -1;
+        qint64 schema = -1;
+        bool operator==(const Versions &) const = default;
+    };
+
     sqlite3 *db() const; // throws ObjectClosed
     std::unique_ptr<Snapshot> tableSnapshot(const QString &table);
     static void fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid);
+    // Prepares and runs a statement of the caller's, its changes recorded.
+    template <class Body> void run(const QString &sql, const QVector<QVariant> &parameters, Body body);
+    bool isRowidColumn(const QString &table, const QString &column) const;
+    bool replacesOnConflict(const QString &table);
+    Versions versions();
+    // Brings a followable snapshot up to date; none when it must be read whole.
+    std::optional<std::vector<RowEdit>> follow(Snapshot &snapshot, const ChangeLog::Since &since);
+    std::unique_ptr<Snapshot> readRows(const Snapshot &snapshot, const std::vector<qint64> &rowids);
+    bool readColumns(Snapshot &snapshot, const QSet<QString> &columns);
 
     SqliteHandle m_db;
     QString m_path;
+    ChangeLog m_log;
+    std::unique_ptr<SqliteStatement> m_versions; // finalized before the handle closes
 };
 
 } // namespace db::detail

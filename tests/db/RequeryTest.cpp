@@ -1,0 +1,453 @@
+// A requery that re-reads only what its connection changed must end where a
+// fresh read of the table ends: the same rows, values and order, on the first
+// row. Random sequences with fixed seeds drive it through every kind of change,
+// beside commits of a second connection and of a second process.
+#include "DbTestFixture.h"
+
+#include "Field.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <optional>
+#include <random>
+
+using db::Recordset;
+using db::RowEdit;
+
+namespace {
+
+QString rowText(const Recordset &rs, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < rs.fieldCount(); ++c) {
+        const QVariant v = rs.valueAt(row, c);
+        cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+    }
+    return cells.join(QLatin1Char('|'));
+}
+
+std::vector<QString> rowsOf(const Recordset &rs)
+{
+    std::vector<QString> rows;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        rows.push_back(rowText(rs, r));
+    return rows;
+}
+
+// What a view that applied the edits shows: rows it did not hear about keep
+// what they showed before, so they must still be right where they moved.
+struct Mirror {
+    std::vector<std::optional<QString>> rows; // none: told to read again
+
+    void reset(const Recordset &rs)
+    {
+        rows.clear();
+        for (const QString &r : rowsOf(rs))
+            rows.emplace_back(r);
+    }
+    void apply(const std::vector<RowEdit> &edits)
+    {
+        for (const RowEdit &e : edits) {
+            ASSERT_GE(e.first, 0);
+            ASSERT_GT(e.count, 0);
+            switch (e.kind) {
+            case RowEdit::Removed:
+                ASSERT_LE(size_t(e.first + e.count), rows.size());
+                rows.erase(rows.begin() + e.first, rows.begin() + e.first + e.count);
+                break;
+            case RowEdit::Inserted:
+                ASSERT_LE(size_t(e.first), rows.size());
+                rows.insert(rows.begin() + e.first, size_t(e.count), std::nullopt);
+                break;
+            case RowEdit::Changed:
+                ASSERT_LE(size_t(e.first + e.count), rows.size());
+                for (int i = e.first; i < e.first + e.count; ++i)
+                    rows[size_t(i)].reset();
+                break;
+            }
+        }
+    }
+};
+
+QString sqliteShell()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+}
+
+} // namespace
+
+class RequeryTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        other.open(connectionString);
+    }
+
+    void fillSalaries(int n)
+    {
+        exec("begin");
+        for (int i = 0; i < n; ++i)
+            exec("insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                 {QStringLiteral("部门%1").arg(i % 3), QStringLiteral("员工%1").arg(i), 1000 + i, 10, 20, 30, 40,
+                  5, 6, 7, 8, 9, QVariant()});
+        exec("commit");
+    }
+
+    // Another program writing the same file.
+    void otherProcess(const QString &sql)
+    {
+        QProcess p;
+        p.start(sqliteShell(), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), env.databasePath(), sql});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    // The recordset against a fresh read, and the view that followed its edits.
+    void expectFresh(Recordset &rs, quint64 before, const QString &step)
+    {
+        SCOPED_TRACE(step.toStdString());
+        Recordset fresh;
+        fresh.open("select * from " + table, conn);
+        const std::vector<QString> expected = rowsOf(fresh);
+        ASSERT_EQ(rowsOf(rs), expected);
+        EXPECT_EQ(rs.absolutePosition(), expected.empty() ? 0 : 1);
+        EXPECT_EQ(rs.bof(), expected.empty());
+        const auto edits = rs.editsSince(before);
+        if (edits) {
+            ++followed;
+            mirror.apply(*edits);
+        } else {
+            mirror.reset(rs);
+        }
+        ASSERT_EQ(mirror.rows.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (mirror.rows[i]) {
+                EXPECT_EQ(*mirror.rows[i], expected[i]) << "view row " << i << " was not told it changed";
+            }
+        }
+        mirror.reset(rs);
+    }
+
+    // `n` salary rows and the recordset over them, followed by the mirror.
+    void openSalaries(int n)
+    {
+        fillSalaries(n);
+        rs.open("select * from tbyggz", conn);
+        mirror.reset(rs);
+    }
+
+    QString table = QStringLiteral("tbyggz");
+    Recordset rs;
+    db::Connection other;
+    Mirror mirror;
+    int followed = 0;
+};
+
+class RequeryProperty : public RequeryTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RequeryProperty, EndsWhereAFreshReadEnds)
+{
+    ASSERT_FALSE(sqliteShell().isEmpty()) << "the sqlite3 shell is needed for the second process";
+    openSalaries(150);
+    std::mt19937 random(GetParam());
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    int names = 0;
+    const auto name = [&] { return QStringLiteral("新员工%1").arg(++names); };
+    const auto someRow = QStringLiteral("(select rowid from tbyggz limit 1 offset %1)");
+    const auto count = [&] {
+        Recordset r;
+        r.open("select * from tbyggz", conn);
+        return r.recordCount();
+    };
+
+    for (int step = 0; step < 80; ++step) {
+        const quint64 before = rs.version();
+        const int rows = count();
+        const int kind = pick(16);
+        QString what;
+        switch (kind) {
+        case 0:
+            what = "insert one";
+            exec("insert into tbyggz (vcssbm, vcxm, fdx) values ('人事部', ?, ?)", {name(), pick(5000)});
+            break;
+        case 1:
+            what = "insert several";
+            exec(QStringLiteral("insert into tbyggz select vcssbm, vcxm || '-' || ?, fdx, fbt, fjj, fjb, fzfbt,"
+                                " ffz, fylj, fylbx, fzfgjj, fsds, fsfgz from tbyggz where rowid % ? = 0"),
+                 {name(), 3 + pick(20)});
+            break;
+        case 2:
+            if (rows == 0)
+                continue;
+            what = "update one";
+            exec("update tbyggz set fdx=?, vcssbm=? where rowid=" + someRow.arg(pick(rows)),
+                 {pick(9000), QStringLiteral("财务部")});
+            break;
+        case 3:
+            what = "update several";
+            exec("update tbyggz set fbt=fbt+1 where rowid % ? = ?", {2 + pick(30), pick(2)});
+            break;
+        case 4:
+            what = "recompute every net pay";
+            exec("update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)");
+            break;
+        case 5:
+            if (rows == 0)
+                continue;
+            what = "delete one";
+            exec("delete from tbyggz where rowid=" + someRow.arg(pick(rows)));
+            break;
+        case 6:
+            what = "delete several";
+            exec("delete from tbyggz where rowid % ? = ?", {4 + pick(20), pick(3)});
+            break;
+        case 7:
+            if (pick(4) != 0)
+                continue; // rarely, so the table does not stay empty
+            what = "delete all";
+            exec("delete from tbyggz");
+            break;
+        case 8:
+            what = "second connection inserts and updates";
+            exec(other, "insert into tbyggz (vcssbm, vcxm, fdx) values ('销售部', ?, 1)", {name()});
+            exec(other, "update tbyggz set fjj=fjj+3 where rowid % 7 = 0");
+            break;
+        case 9:
+            if (rows == 0)
+                continue;
+            what = "second connection deletes";
+            exec(other, "delete from tbyggz where rowid=" + someRow.arg(pick(rows)));
+            break;
+        case 10:
+            what = "second process inserts and updates";
+            otherProcess(QStringLiteral("insert into tbyggz (vcssbm, vcxm, fdx) values ('市场部', '%1', 2);"
+                                        " update tbyggz set fjb=fjb+1 where rowid % 5 = 1;")
+                             .arg(name()));
+            break;
+        case 11:
+            what = "failed statements";
+            if (rows == 0)
+                continue;
+            EXPECT_NE(thrown([&] {
+                          exec("insert into tbyggz select * from tbyggz where rowid=" + someRow.arg(pick(rows)));
+                      }).number(), 0);
+            EXPECT_NE(thrown([&] { exec("update tbyggz set fdx='无' where rowid >= " + someRow.arg(pick(rows))); })
+                          .number(),
+                      0);
+            break;
+        case 12:
+            what = "rolled back";
+            exec("begin");
+            exec("update tbyggz set fdx=-1 where rowid % 2 = 0");
+            exec("insert into tbyggz (vcssbm, vcxm) values ('人事部', ?)", {name()});
+            exec("rollback");
+            break;
+        case 13:
+            if (rows == 0)
+                continue;
+            what = "a rowid moves";
+            // To the end or to the front.
+            exec(QLatin1String(pick(2) ? "update tbyggz set rowid=(select max(rowid) from tbyggz)+1 where rowid="
+                                       : "update tbyggz set rowid=(select min(rowid) from tbyggz)-1 where rowid=")
+                 + someRow.arg(pick(rows)));
+            break;
+        case 14:
+            if (rows == 0)
+                continue;
+            what = "insert or replace";
+            exec("insert or replace into tbyggz (vcssbm, vcxm, fdx) select '后勤部', vcxm, 5 from tbyggz where rowid="
+                 + someRow.arg(pick(rows)));
+            break;
+        case 15:
+            what = "committed transaction";
+            exec("begin");
+            exec("insert into tbyggz (vcssbm, vcxm) values ('人事部', ?)", {name()});
+            exec("update tbyggz set fzfbt=1 where rowid % 9 = 0");
+            exec("commit");
+            break;
+        }
+        rs.requery();
+        expectFresh(rs, before, QStringLiteral("step %1: %2").arg(step).arg(what));
+        if (HasFatalFailure())
+            return;
+    }
+    // The sequence must have gone the short way often, or it proved little.
+    EXPECT_GT(followed, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RequeryProperty, ::testing::Values(1u, 7u, 42u, 2024u, 65537u));
+
+// The photo path: chunks appended and written back, requeried beside other changes.
+TEST_P(RequeryProperty, PhotosEndWhereAFreshReadEnds)
+{
+    table = QStringLiteral("tbygjbxx");
+    std::mt19937 random(GetParam());
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    const auto photo = [&](int n) {
+        QByteArray b(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            b[i] = char(pick(256));
+        return b;
+    };
+    int numbers = 0;
+    const auto addEmployee = [&](db::Connection &c) {
+        const QString number = QStringLiteral("%1").arg(++numbers, 4, 10, QLatin1Char('0'));
+        exec(c, "insert into tbygjbxx (cbh, vcxm, izp) values (?, ?, ?)",
+             {number, QStringLiteral("员工") + number, pick(2) ? QVariant(photo(pick(700))) : QVariant()});
+    };
+    for (int i = 0; i < 12; ++i)
+        addEmployee(conn);
+    rs.open("select * from tbygjbxx", conn);
+    mirror.reset(rs);
+
+    for (int step = 0; step < 40; ++step) {
+        const quint64 before = rs.version();
+        QString what;
+        switch (pick(5)) {
+        case 0: {
+            if (rs.recordCount() == 0)
+                continue;
+            what = "photo stored by chunks";
+            rs.moveFromFirst(pick(rs.recordCount()));
+            const QByteArray b = photo(pick(900));
+            rs.field("izp").setValue(QVariant());
+            for (qsizetype i = 0; i < b.size(); i += 128)
+                rs.field("izp").appendChunk(b.mid(i, 128));
+            rs.update();
+            break;
+        }
+        case 1:
+            what = "employee added";
+            addEmployee(conn);
+            break;
+        case 2:
+            if (rs.recordCount() == 0)
+                continue;
+            what = "employee deleted";
+            exec("delete from tbygjbxx where rowid=(select rowid from tbygjbxx limit 1 offset ?)",
+                 {pick(rs.recordCount())});
+            break;
+        case 3:
+            what = "second connection replaces a photo";
+            exec(other, "update tbygjbxx set izp=? where rowid % 4 = ?", {photo(pick(300)), pick(4)});
+            break;
+        case 4:
+            what = "second connection adds";
+            addEmployee(other);
+            break;
+        }
+        rs.requery();
+        expectFresh(rs, before, QStringLiteral("step %1: %2").arg(step).arg(what));
+        Recordset fresh;
+        fresh.open("select * from tbygjbxx", conn);
+        for (int r = 0; r < fresh.recordCount(); ++r) {
+            rs.moveFromFirst(r);
+            fresh.moveFromFirst(r);
+            EXPECT_EQ(rs.value("izp"), fresh.value("izp")) << "row " << r;
+        }
+        rs.moveFirst();
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(followed, 5);
+}
+
+struct EditCase {
+    const char *name;
+    std::vector<const char *> statements; // on the recordset's own connection
+    std::optional<std::vector<RowEdit>> edits; // none: read whole
+};
+void PrintTo(const EditCase &c, std::ostream *os) { *os << c.name; }
+
+class RequeryEdits : public RequeryTest, public ::testing::WithParamInterface<EditCase> {};
+
+// Ten rows, rowids 1..10, names 员工0..员工9.
+TEST_P(RequeryEdits, ReadsOnlyWhatItsConnectionChanged)
+{
+    openSalaries(10);
+    const quint64 before = rs.version();
+    for (const char *sql : GetParam().statements) {
+        try {
+            exec(sql);
+        } catch (const db::DbError &) {
+            // Failing statements are part of some cases.
+        }
+    }
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), GetParam().edits);
+    expectFresh(rs, before, QString::fromUtf8(GetParam().name));
+}
+
+using Edits = std::vector<RowEdit>;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequeryEdits,
+    ::testing::Values(
+        EditCase{"NothingChanged", {}, Edits{}},
+        EditCase{"InsertAtTheEnd", {"insert into tbyggz (vcxm) values ('新')"}, Edits{{RowEdit::Inserted, 10, 1}}},
+        EditCase{"UpdateInTheMiddle", {"update tbyggz set fdx=1 where vcxm='员工4'"}, Edits{{RowEdit::Changed, 4, 1}}},
+        EditCase{"DeleteInTheMiddle", {"delete from tbyggz where vcxm='员工4'"}, Edits{{RowEdit::Removed, 4, 1}}},
+        EditCase{"DeleteNeighbours", {"delete from tbyggz where vcxm in ('员工4','员工5')"},
+                 Edits{{RowEdit::Removed, 4, 2}}},
+        EditCase{"UpdateNoRow", {"update tbyggz set fdx=1 where vcxm='无此人'"}, Edits{}},
+        EditCase{"FailedInsert", {"insert into tbyggz (vcxm) values ('员工3')"}, Edits{}},
+        EditCase{"FailedUpdateOfSeveralRows", {"update tbyggz set fdx='x' where rowid > 5"}, Edits{}},
+        EditCase{"RolledBack", {"begin", "delete from tbyggz where rowid < 4", "rollback"}, Edits{}},
+        EditCase{"UpdateOrFailKeepsWhatItChanged",
+                 {"update or fail tbyggz set vcxm='员工0x' where rowid >= 8"}, Edits{{RowEdit::Changed, 7, 1}}},
+        EditCase{"DeleteAllEscapesTheUpdateHook", {"delete from tbyggz"}, std::nullopt},
+        EditCase{"RowidMoves", {"update tbyggz set rowid=100 where rowid=2"}, std::nullopt},
+        EditCase{"ReplaceOnConflict", {"insert or replace into tbyggz (vcxm) values ('员工2')"}, std::nullopt},
+        EditCase{"SchemaChange", {"alter table tbyggz add column extra TEXT"}, std::nullopt}));
+
+TEST_F(RequeryTest, CommitsOfAnotherConnectionOrProcessAreReadWhole)
+{
+    ASSERT_FALSE(sqliteShell().isEmpty());
+    openSalaries(5);
+
+    quint64 before = rs.version();
+    exec(other, "update tbyggz set fdx=7 where rowid=2");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), std::nullopt);
+    expectFresh(rs, before, "second connection");
+
+    before = rs.version();
+    otherProcess("update tbyggz set fdx=8 where rowid=3");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), std::nullopt);
+    expectFresh(rs, before, "second process");
+
+    // Then its own changes go the short way again.
+    before = rs.version();
+    exec("update tbyggz set fdx=9 where rowid=4");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 3, 1}}));
+}
+
+TEST_F(RequeryTest, TwoRecordsetsOnOneConnectionEachSeeEveryChange)
+{
+    fillSalaries(4);
+    Recordset a, b;
+    a.open("select * from tbyggz", conn);
+    b.open("select * from tbyggz", conn);
+    exec("delete from tbyggz where rowid=1");
+    a.requery();
+    exec("insert into tbyggz (vcxm) values ('新')");
+    a.requery();
+    b.requery();
+    Recordset fresh;
+    fresh.open("select * from tbyggz", conn);
+    EXPECT_EQ(rowsOf(a), rowsOf(fresh));
+    EXPECT_EQ(rowsOf(b), rowsOf(fresh));
+}
+
+TEST_F(RequeryTest, ARecomputationOverManyRowsReadsTheNetPayAlone)
+{
+    openSalaries(300);
+    const quint64 before = rs.version();
+    exec("update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, 300}}));
+    expectFresh(rs, before, "recomputed");
+    EXPECT_EQ(rs.value("fsfgz").toDouble(), 1000.0 + 10 + 20 + 30 + 40 - (5 + 6 + 7 + 8 + 9));
+}
