@@ -6,6 +6,7 @@
 #include "Recordset.h"
 #include "RecordsetModel.h"
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,6 +139,83 @@ TEST_F(FlexGridTest, RebindingIsOneResetThatShowsTheRequeriedRows)
     EXPECT_EQ(grid.textMatrix(3, 2), QStringLiteral("新人"));
     EXPECT_TRUE(grid.isColumnHidden(0));
 }
+
+// A requery of the grid's own changes passes on just those rows, so the
+// operator keeps the place; another program's commit is a reset as before.
+struct FollowCase {
+    const char *name;
+    const char *sql;
+    bool ownConnection;
+    int resets, inserts, removes, changes;
+    int rows;                // grid rows afterwards, header included
+    int row;                 // a grid row that shows ...
+    const char *name2;       // ... this name afterwards
+};
+void PrintTo(const FollowCase &c, std::ostream *os) { *os << c.name; }
+
+class GridFollows : public FlexGridTest, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(GridFollows, KeepsItsPlaceAndRepaintsOnlyWhatChanged)
+{
+    const FollowCase &c = GetParam();
+    const auto own = [&](const QString &sql, const QVector<QVariant> &parameters = {}) {
+        db::Command command(connection);
+        command.setText(sql);
+        for (const QVariant &p : parameters)
+            command.addParameter(p);
+        command.execute();
+    };
+    own(QStringLiteral("begin"));
+    for (int i = 1; i <= 200; ++i)
+        own(QStringLiteral("insert into tbyggz (vcxm, fdx) values (?, ?)"), {QStringLiteral("员工%1").arg(i), i});
+    own(QStringLiteral("commit"));
+    bind(QStringLiteral("tbyggz"));
+    grid.show();
+    QTest::qWait(1);
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+    grid.setCurrentIndex(grid.model()->index(99, 2));
+    const int scroll = grid.verticalScrollBar()->value();
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(grid.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(grid.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+
+    if (c.ownConnection) {
+        own(QString::fromUtf8(c.sql));
+    } else {
+        exec(QString::fromUtf8(c.sql));
+    }
+    rs.requery();
+    grid.setDataSource(&rs);
+
+    EXPECT_EQ(resets.count(), c.resets);
+    EXPECT_EQ(inserts.count(), c.inserts);
+    EXPECT_EQ(removes.count(), c.removes);
+    EXPECT_EQ(changes.count(), c.changes);
+    EXPECT_EQ(grid.Rows(), c.rows);
+    EXPECT_EQ(grid.textMatrix(c.row, 2), QString::fromUtf8(c.name2));
+    if (c.resets == 0) {
+        EXPECT_EQ(grid.verticalScrollBar()->value(), scroll);
+        // The current cell stays on its record, wherever that moved.
+        EXPECT_EQ(grid.textMatrix(grid.Row(), 2), QStringLiteral("员工100"));
+    }
+    EXPECT_TRUE(grid.isColumnHidden(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridFollows,
+    ::testing::Values(
+        FollowCase{"SaveAddsARowAtTheEnd", "insert into tbyggz (vcxm) values ('新人')", true, 0, 1, 0, 0, 202, 201,
+                   "新人"},
+        FollowCase{"DeleteAboveTheCurrentRow", "delete from tbyggz where vcxm='员工10'", true, 0, 0, 1, 0, 200, 10,
+                   "员工11"},
+        FollowCase{"UpdateRepaintsTheRow", "update tbyggz set vcxm='改名' where vcxm='员工150'", true, 0, 0, 0, 1, 201,
+                   150, "改名"},
+        FollowCase{"RecomputationRepaintsEveryRowOnce",
+                   "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)", true, 0, 0, 0, 1,
+                   201, 7, "员工7"},
+        FollowCase{"AnotherProgramsCommitIsAReset", "insert into tbyggz (vcxm) values ('别处')", false, 1, 0, 0, 0,
+                   202, 201, "别处"}));
 
 TEST_F(FlexGridTest, UnboundGridForgetsTheRecordset)
 {

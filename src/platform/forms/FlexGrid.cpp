@@ -29,11 +29,13 @@ FlexGrid::~FlexGrid() = default;
 
 void FlexGrid::setDataSource(const db::Recordset *rs)
 {
-    // Keep the operator's place where it still exists after the reset.
+    // Keep the operator's place where it still exists after a reset; rows
+    // followed one by one keep it by themselves.
     const QModelIndex current = currentIndex();
     const int scroll = verticalScrollBar()->value();
     const bool fixedHidden = horizontalHeader()->isSectionHidden(0);
-    m_model->setRecordset(rs);
+    if (m_model->setRecordset(rs))
+        return;
     horizontalHeader()->setSectionHidden(0, fixedHidden);
     if (current.isValid() && current.row() < m_model->rowCount() &&
         current.column() < m_model->columnCount())

@@ -12,7 +12,8 @@ class RecordsetModel;
 // The grid of every record window, bound to a recordset. Grid row 0 is the
 // header row and data row n (from 1) is record n; grid column 0 is the fixed
 // row-header column, hidden by giving it the width 0, and columns 1..N are the
-// recordset's fields. Binding is a model reset: rows are read only when shown.
+// recordset's fields. Rows are read only when shown; binding again after a
+// requery that changed a few rows passes on just those rows.
 class FlexGrid : public QTableView {
     Q_OBJECT
 public:
@@ -21,7 +22,8 @@ public:
 
     // Binds the grid to `rs` again (nullptr unbinds). The grid keeps the
     // pointer: the recordset's owner rebinds after a requery and unbinds
-    // before destroying it.
+    // before destroying it. After a requery of a few rows the grid keeps its
+    // scroll position and current cell and repaints only those rows.
     void setDataSource(const db::Recordset *rs);
     const db::Recordset *dataSource() const;
 

@@ -6,10 +6,53 @@
 
 namespace forms {
 
+namespace {
+
+// Past this many edits a reset repaints no more and costs less.
+constexpr size_t MaxFollowedEdits = 64;
+
+} // namespace
+
 RecordsetModel::RecordsetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void RecordsetModel::setRecordset(const db::Recordset *rs)
+bool RecordsetModel::follow(const db::Recordset *rs)
 {
+    if (!rs || rs != m_rs || !rs->isOpen() || m_version == 0 || rs->fieldCount() != m_fields)
+        return false;
+    const auto edits = rs->editsSince(m_version);
+    if (!edits || edits->size() > MaxFollowedEdits)
+        return false;
+    qint64 rows = m_rows;
+    for (const db::RowEdit &e : *edits)
+        rows += e.kind == db::RowEdit::Inserted ? e.count : e.kind == db::RowEdit::Removed ? -e.count : 0;
+    if (rows != rs->recordCount())
+        return false;
+    for (const db::RowEdit &e : *edits) {
+        const int last = e.first + e.count - 1;
+        switch (e.kind) {
+        case db::RowEdit::Removed:
+            beginRemoveRows({}, e.first, last);
+            m_rows -= e.count;
+            endRemoveRows();
+            break;
+        case db::RowEdit::Inserted:
+            beginInsertRows({}, e.first, last);
+            m_rows += e.count;
+            endInsertRows();
+            break;
+        case db::RowEdit::Changed:
+            emit dataChanged(index(e.first, 0), index(last, m_fields), {Qt::DisplayRole});
+            break;
+        }
+    }
+    m_version = rs->version();
+    return true;
+}
+
+bool RecordsetModel::setRecordset(const db::Recordset *rs)
+{
+    if (follow(rs))
+        return true;
     beginResetModel();
     m_rs = rs;
     m_rows = 0;
@@ -24,7 +67,9 @@ void RecordsetModel::setRecordset(const db::Recordset *rs)
         for (int c = 0; c < m_fields; ++c)
             m_types.append(rs->fieldType(c));
     }
+    m_version = rs && rs->isOpen() ? rs->version() : 0;
     endResetModel();
+    return false;
 }
 
 void RecordsetModel::setCaption(int column, const QString &text)

@@ -19,9 +19,12 @@ class RecordsetModel : public QAbstractTableModel {
 public:
     explicit RecordsetModel(QObject *parent = nullptr);
 
-    // Rebinds (a model reset). The model keeps the pointer, not the rows:
-    // whoever owns the recordset unbinds (nullptr) before destroying it.
-    void setRecordset(const db::Recordset *rs);
+    // Rebinds. Bound again to the same recordset after a requery that told
+    // its few row edits, the model passes them on (rows inserted, removed,
+    // changed) and returns true, so views keep their place; otherwise it is a
+    // model reset. The model keeps the pointer, not the rows: whoever owns the
+    // recordset unbinds (nullptr) before destroying it.
+    bool setRecordset(const db::Recordset *rs);
     const db::Recordset *recordset() const { return m_rs; }
 
     // Header captions by grid column (1..N); kept across rebinding.
@@ -42,7 +45,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    bool follow(const db::Recordset *rs);
+
     const db::Recordset *m_rs = nullptr;
+    quint64 m_version = 0;
     int m_rows = 0;
     int m_fields = 0;
     QVector<db::FieldType> m_types;
