@@ -1,16 +1,21 @@
 // Salary window operations over tbyggz of 10k, 100k and 1M rows, each timed
-// beside the raw sqlite3 C API doing the same statements and the same re-read
-// in the same run. Columns: ours (manual time), raw_ms, ratio = ours / raw.
-// The grid's rebind and scroll are timed beside Qt's own view over a model
-// that only knows its size.
+// beside the raw sqlite3 C API doing the same statements in the same run.
+// Columns: ours (manual time), raw_ms, ratio = ours / raw. The raw side works
+// on a copy of the table in a file of its own, so its commits are never
+// another connection's changes to the window's. Besides the table, one line
+// per figure for scripts: "RATIO <name> <rows> <ours/raw>" and, for the save
+// and delete cycles, "EXCESS <name> <rows> <ms above the raw commit>".
+// A message box in any benchmark fails the run (the delete question excepted).
 #include "DeploymentSettings.h"
 #include "Connection.h"
 #include "FlexGrid.h"
+#include "MsgBox.h"
 #include "PersonnelSchema.h"
 #include "ProgramFolder.h"
 #include "RecordController.h"
 #include "Recordset.h"
 #include "clsYggz.h"
+#include "detail/PasswordGate.h"
 #include "frmYggz.h"
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -23,7 +28,9 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,11 +40,61 @@ namespace {
 
 const QString Password = QStringLiteral("bench");
 const char *const NetPayUpdate = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+const QString DeleteQuestion = QStringLiteral("Do you Really Delete this record?");
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// One database per size, built once per run in one transaction.
+// Every raw call is checked: a benchmark that silently stops writing measures nothing.
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        std::abort();
+    }
+}
+
+// Message boxes are recorded, never shown: under the offscreen platform a
+// modal box would wait for a click that never comes.
+struct Messages {
+    bool deleteExpected = false;
+    std::vector<QString> unexpected;
+};
+Messages &messages()
+{
+    static Messages m;
+    return m;
+}
+
+// Names unique across benchmarks and repetitions of this process.
+QString uniqueName(const char *prefix)
+{
+    static int n = 0;
+    return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++n);
+}
+
+std::vector<std::string> &figures()
+{
+    static std::vector<std::string> f;
+    return f;
+}
+void figure(const char *kind, const char *name, int rows, double value)
+{
+    char line[160];
+    snprintf(line, sizeof line, "%s %s %d %.4f", kind, name, rows, value);
+    figures().emplace_back(line);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One database per size for the window and a copy of it for the raw side,
+// built once per run in one transaction.
 class Fixtures {
 public:
     static Fixtures &instance()
@@ -54,10 +111,15 @@ public:
             path = folder + QStringLiteral("/vemo.mdb");
             db::createPersonnelDatabase(path, Password);
             fill(path, rows);
+            if (!QFile::copy(path, rawPath(rows))) {
+                fprintf(stderr, "cannot copy the fixture\n");
+                std::abort();
+            }
         }
         config::setProgramFolder(QFileInfo(path).absolutePath());
         return path;
     }
+    QString rawPath(int rows) const { return m_root.path() + QStringLiteral("/%1/raw.mdb").arg(rows); }
 
 private:
     Fixtures()
@@ -68,10 +130,11 @@ private:
     static void fill(const QString &path, int rows)
     {
         sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+        check(sqlite3_prepare_v2(db, "insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr), db,
+              "prepare");
         static const char *const departments[] = {"人事部", "销售部", "市场部"};
         for (int i = 0; i < rows; ++i) {
             const std::string name = "员工" + std::to_string(i);
@@ -79,11 +142,11 @@ private:
             sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             for (int c = 3; c <= 13; ++c)
                 sqlite3_bind_double(st, c, 100.0 * c + i % 97);
-            sqlite3_step(st);
+            check(sqlite3_step(st), db, "fill");
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "commit");
         sqlite3_close(db);
     }
     QTemporaryDir m_root;
@@ -95,21 +158,21 @@ class RawDb {
 public:
     explicit RawDb(const QString &path)
     {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        check(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
         sqlite3_busy_timeout(m_db, 5000);
-        sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        check(sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), m_db, "synchronous");
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
-    sqlite3 *get() const { return m_db; }
 
-    // Re-reads every row into typed columns, as a client-side snapshot does.
+    // Reads every row into typed columns, as a client-side snapshot does.
     size_t readAll()
     {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(m_db, "select * from tbyggz", -1, &st, nullptr);
+        check(sqlite3_prepare_v2(m_db, "select * from tbyggz", -1, &st, nullptr), m_db, "prepare");
         std::vector<std::string> department, name;
         std::vector<std::vector<double>> amounts(11);
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             department.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
                                     sqlite3_column_bytes(st, 0));
             name.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
@@ -117,22 +180,31 @@ public:
             for (int c = 0; c < 11; ++c)
                 amounts[c].push_back(sqlite3_column_double(st, c + 2));
         }
+        check(rc, m_db, "read");
         sqlite3_finalize(st);
         benchmark::DoNotOptimize(amounts.data());
         return name.size();
     }
-    void insert(const std::string &name)
+    // One statement with text parameters, committed on its own.
+    void run(const char *sql, const std::vector<std::string> &texts)
     {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(m_db, "insert into tbyggz (vcssbm,vcxm,fdx,fbt,fjj,fjb,fzfbt,ffz,fylj,fylbx,fzfgjj,fsds,fsfgz)"
-                                 " values (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "销售部", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        for (int c = 3; c <= 13; ++c)
-            sqlite3_bind_text(st, c, "100", -1, SQLITE_STATIC);
-        sqlite3_step(st);
+        check(sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr), m_db, "prepare");
+        for (size_t i = 0; i < texts.size(); ++i)
+            check(sqlite3_bind_text(st, int(i) + 1, texts[i].c_str(), -1, SQLITE_TRANSIENT), m_db, "bind");
+        check(sqlite3_step(st), m_db, sql);
         sqlite3_finalize(st);
     }
+    void insert(const QString &name)
+    {
+        std::vector<std::string> texts{"销售部", name.toStdString()};
+        texts.resize(13, "100");
+        run("insert into tbyggz (vcssbm,vcxm,fdx,fbt,fjj,fjb,fzfbt,ffz,fylj,fylbx,fzfgjj,fsds,fsfgz)"
+            " values (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            texts);
+    }
+    void remove(const QString &name) { run("delete from tbyggz where vcxm=?", {name.toStdString()}); }
+    void recompute() { run(NetPayUpdate, {}); }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -154,8 +226,8 @@ template <class F> double timed(F &&work)
     return seconds(start);
 }
 
-// The side that writes first in a round also pays the log's checkpoint, so
-// the two sides take turns at going first.
+// Each side pays its own log's checkpoints; the two take turns at going
+// first all the same, so neither always meets a cold cache.
 template <class A, class B> void inTurn(bool &oursFirst, A &&ours, B &&raw)
 {
     if (oursFirst) {
@@ -176,26 +248,54 @@ std::unique_ptr<frmYggz> shownWindow()
     return window;
 }
 
-void finish(benchmark::State &state, double ours, double raw)
+// Medians per iteration, the counters, and the lines for scripts.
+void finish(benchmark::State &state, const char *name, const std::vector<double> &ours,
+            const std::vector<double> &raw, bool excess = false)
 {
-    state.counters["ours_ms"] = ours * 1000.0 / state.iterations();
-    state.counters["raw_ms"] = raw * 1000.0 / state.iterations();
-    state.counters["ratio"] = ours / raw;
+    const double o = median(ours), r = median(raw);
+    const int rows = static_cast<int>(state.range(0));
+    state.counters["ours_ms"] = o * 1000.0;
+    state.counters["raw_ms"] = r * 1000.0;
+    state.counters["ratio"] = r > 0 ? o / r : 0;
+    figure("RATIO", name, rows, r > 0 ? o / r : 0);
+    if (excess) {
+        state.counters["excess_ms"] = (o - r) * 1000.0;
+        figure("EXCESS", name, rows, (o - r) * 1000.0);
+    }
+    if (!messages().unexpected.empty())
+        state.SkipWithError(("message box: " + messages().unexpected.front().toStdString()).c_str());
 }
 
+void typeSalary(frmYggz &window, const QString &name)
+{
+    window.findChild<QComboBox *>("cboVcssbm")->setEditText(QStringLiteral("销售部"));
+    window.findChild<QLineEdit *>("txtVcxm")->setText(name);
+    for (QLineEdit *box : window.findChildren<QLineEdit *>())
+        if (box->objectName().startsWith(QLatin1String("txtF")))
+            box->setText(QStringLiteral("100"));
+}
+
+QString shownName(frmYggz &window)
+{
+    return window.findChild<QLineEdit *>("txtVcxm")->text();
+}
+
+// The first open as the operator meets it: the database password gate is
+// checked again in every iteration.
 void BM_WindowLoad(benchmark::State &state)
 {
     const int rows = static_cast<int>(state.range(0));
     const QString path = Fixtures::instance().use(rows);
-    shownWindow(); // the database password gate is checked once per process
-    double ours = 0, raw = 0, built = 0;
+    std::vector<double> ours, raw;
+    double built = 0;
     size_t bytes = 0;
     for (auto _ : state) {
+        db::detail::PasswordGate::forgetVerified();
         const size_t before = heapInUse();
         std::unique_ptr<frmYggz> window;
         double b = 0;
         const double t = timed([&] {
-            // Built: widgets, controller, rows read, first row shown, grid bound.
+            // Built: widgets, controller, gate, rows read, first row shown, grid bound.
             const auto start = Clock::now();
             window = std::make_unique<frmYggz>();
             b = seconds(start);
@@ -204,77 +304,104 @@ void BM_WindowLoad(benchmark::State &state)
         });
         bytes = heapInUse() - before;
         state.SetIterationTime(t);
-        ours += t;
+        ours.push_back(t);
         built += b;
+        if (window->controller()->rs.recordCount() != rows)
+            state.SkipWithError("the window did not read every row");
         window.reset();
-        raw += timed([&] {
+        raw.push_back(timed([&] {
             RawDb rawDb(path);
             benchmark::DoNotOptimize(rawDb.readAll());
-        });
+        }));
     }
-    finish(state, ours, raw);
+    finish(state, "window_first_open", ours, raw);
     // The rest of the load is the window's first paint, which the raw side has not.
     state.counters["built_ms"] = built * 1000.0 / state.iterations();
-    state.counters["paint_ms"] = (ours - built) * 1000.0 / state.iterations();
+    state.counters["paint_ms"] = (std::accumulate(ours.begin(), ours.end(), 0.0) - built) * 1000.0 / state.iterations();
     state.counters["bytes_per_row"] = double(bytes) / rows;
 }
 
+// A shown salary window over a table of the benchmark's size, and the raw
+// side on its own copy; each turn times both sides, taking turns at going first.
+struct Round {
+    explicit Round(benchmark::State &state)
+        : rows(static_cast<int>(state.range(0))), path(Fixtures::instance().use(rows)), window(shownWindow()),
+          rawDb(Fixtures::instance().rawPath(rows))
+    {
+    }
+    template <class A, class B> void turn(benchmark::State &state, A &&oursWork, B &&rawWork)
+    {
+        double t = 0;
+        inTurn(oursFirst, [&] { t = timed(oursWork); }, [&] { raw.push_back(timed(rawWork)); });
+        state.SetIterationTime(t);
+        ours.push_back(t);
+    }
+    clsYggz &controller() const { return *window->controller(); }
+
+    int rows;
+    QString path;
+    std::unique_ptr<frmYggz> window;
+    RawDb rawDb;
+    std::vector<double> ours, raw;
+    bool oursFirst = true;
+};
+
+// Insert, requery, move to the last row and show it, beside the raw commit
+// of the same insert alone.
 void BM_SaveRecord(benchmark::State &state)
 {
-    const int rows = static_cast<int>(state.range(0));
-    const QString path = Fixtures::instance().use(rows);
-    const auto window = shownWindow();
-    clsYggz *controller = window->controller();
-    RawDb rawDb(path);
-    double ours = 0, raw = 0;
-    bool oursFirst = true;
-    int n = 0;
+    Round round(state);
     for (auto _ : state) {
-        ++n;
-        controller->AddRecord();
-        window->findChild<QComboBox *>("cboVcssbm")->setEditText(QStringLiteral("销售部"));
-        window->findChild<QLineEdit *>("txtVcxm")->setText(QStringLiteral("新员工%1").arg(n));
-        for (QLineEdit *box : window->findChildren<QLineEdit *>())
-            if (box->objectName().startsWith(QLatin1String("txtF")))
-                box->setText(QStringLiteral("100"));
-        double t = 0;
-        inTurn(oursFirst, [&] { t = timed([&] { controller->SaveRecord(); }); },
-               [&] {
-                   raw += timed([&] {
-                       rawDb.insert("原始" + std::to_string(n));
-                       benchmark::DoNotOptimize(rawDb.readAll());
-                   });
-               });
-        state.SetIterationTime(t);
-        ours += t;
+        const QString name = uniqueName("新员工");
+        round.controller().AddRecord();
+        typeSalary(*round.window, name);
+        round.turn(state, [&] { round.controller().SaveRecord(); },
+                   [&] { round.rawDb.insert(uniqueName("原始")); });
+        if (round.controller().flag != 0 || shownName(*round.window) != name)
+            state.SkipWithError("the saved row is not shown");
     }
-    finish(state, ours, raw);
-    if (controller->flag != 0)
-        state.SkipWithError("save failed");
+    finish(state, "save_cycle", round.ours, round.raw, true);
 }
 
+// Delete, requery and show the first row, beside the raw commit of the same
+// delete alone. Each iteration deletes a row saved before it, untimed.
+void BM_DeleteRecord(benchmark::State &state)
+{
+    Round round(state);
+    clsYggz &controller = round.controller();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = uniqueName("离职");
+        controller.AddRecord();
+        typeSalary(*round.window, name);
+        controller.SaveRecord();
+        controller.CancelOperating();
+        const QString rawName = uniqueName("原始离职");
+        round.rawDb.insert(rawName);
+        const int before = controller.rs.recordCount();
+        round.window->findChild<QLineEdit *>("txtVcxm")->setText(name);
+        state.ResumeTiming();
+        round.turn(
+            state,
+            [&] {
+                messages().deleteExpected = true;
+                controller.DeleteRecord();
+                messages().deleteExpected = false;
+            },
+            [&] { round.rawDb.remove(rawName); });
+        if (controller.rs.recordCount() != before - 1)
+            state.SkipWithError("the row was not deleted");
+    }
+    finish(state, "delete_cycle", round.ours, round.raw, true);
+}
+
+// The recomputation, requery and first row shown, beside the raw update alone.
 void BM_CalculateSalary(benchmark::State &state)
 {
-    const int rows = static_cast<int>(state.range(0));
-    const QString path = Fixtures::instance().use(rows);
-    const auto window = shownWindow();
-    RawDb rawDb(path);
-    double ours = 0, raw = 0, rawUpdate = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double t = 0;
-        const auto runOurs = [&] { t = timed([&] { window->controller()->CalculateSalary(); }); };
-        const auto runRaw = [&] {
-            const double u = timed([&] { sqlite3_exec(rawDb.get(), NetPayUpdate, nullptr, nullptr, nullptr); });
-            rawUpdate += u;
-            raw += u + timed([&] { benchmark::DoNotOptimize(rawDb.readAll()); });
-        };
-        inTurn(oursFirst, runOurs, runRaw);
-        state.SetIterationTime(t);
-        ours += t;
-    }
-    finish(state, ours, raw);
-    state.counters["raw_update_ms"] = rawUpdate * 1000.0 / state.iterations();
+    Round round(state);
+    for (auto _ : state)
+        round.turn(state, [&] { round.controller().CalculateSalary(); }, [&] { round.rawDb.recompute(); });
+    finish(state, "calculate_salary", round.ours, round.raw);
 }
 
 // Qt's own floor for a view over that many rows: a model that only knows its
@@ -324,19 +451,22 @@ void BM_GridRebindAndScroll(benchmark::State &state)
         QCoreApplication::processEvents();
         view.verticalScrollBar()->setValue(0);
     };
-    double ours = 0, raw = 0, oursReset = 0, rawReset = 0;
+    std::vector<double> ours, raw;
+    double oursReset = 0, rawReset = 0;
     for (auto _ : state) {
+        // A fresh recordset each time, so the grid is rebound, not following.
+        rs.open(QStringLiteral("select * from tbyggz"), connection);
         const double reset = timed([&] { grid.setDataSource(&rs); });
         const double t = reset + timed([&] { scrollBothWays(grid); });
         const double plainReset = timed([&] { model.resize(rows, rs.fieldCount() + 1); });
-        raw += plainReset + timed([&] { scrollBothWays(plain); });
+        raw.push_back(plainReset + timed([&] { scrollBothWays(plain); }));
         state.SetIterationTime(t);
-        ours += t;
+        ours.push_back(t);
         oursReset += reset;
         rawReset += plainReset;
     }
     grid.setDataSource(nullptr);
-    finish(state, ours, raw);
+    finish(state, "grid_rebind_scroll", ours, raw);
     state.counters["reset_ms"] = oursReset * 1000.0 / state.iterations();
     state.counters["plain_reset_ms"] = rawReset * 1000.0 / state.iterations();
 }
@@ -348,7 +478,8 @@ void sizes(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_WindowLoad)->Apply(sizes)->Iterations(4);
-BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(4);
+BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(20);
+BENCHMARK(BM_DeleteRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
 
@@ -360,8 +491,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RecordController::setReleaseQuietly(true);
+    forms::setMsgBoxHandler([](const forms::MsgCall &call) {
+        if (messages().deleteExpected && call.text == DeleteQuestion)
+            return forms::Answer::Yes;
+        messages().unexpected.push_back(call.text + QStringLiteral(" [") + call.title + QLatin1Char(']'));
+        fprintf(stderr, "message box: %s\n", qPrintable(messages().unexpected.back()));
+        return call.buttons == forms::Buttons::YesNo ? forms::Answer::No : forms::Answer::OK;
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    for (const std::string &line : figures())
+        printf("%s\n", line.c_str());
+    return messages().unexpected.empty() ? 0 : 1;
 }

@@ -100,6 +100,13 @@ void PasswordGate::verify(sqlite3 *db, const QString &password)
     c.digests.push_back(d);
 }
 
+void PasswordGate::forgetVerified()
+{
+    VerifiedCache &c = cache();
+    std::lock_guard lock(c.mutex);
+    c.digests.clear();
+}
+
 void PasswordGate::set(sqlite3 *db, const QString &password)
 {
     ensureSodium();

@@ -17,6 +17,9 @@ public:
     // wrong. Pairs already verified in this process are remembered only as a
     // keyed hash, so repeated opens stay fast without keeping the password.
     static void verify(sqlite3 *db, const QString &password);
+    // Forgets the pairs verified so far: the next open checks the hash again,
+    // as the first open of a process does.
+    static void forgetVerified();
     // Replaces the gate with a hash of `password` (inside the caller's transaction).
     static void set(sqlite3 *db, const QString &password);
 };
