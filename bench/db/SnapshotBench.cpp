@@ -1,12 +1,21 @@
-// Opening a snapshot of a whole table, beside the engine floor (raw sqlite3:
-// step every row and read every column without keeping it) and beside
-// QSqlQueryModel loading the same rows, all in the same run.
+// Opening a snapshot of a whole table, beside the engine floor (raw sqlite3
+// on the same warm connection: step every row and read the same columns,
+// the photo's length included, without keeping them) and beside
+// QSqlQueryModel loading the same rows, all in the same run; memory as
+// resident memory on both sides. Then the save and delete cycles of the data
+// layer (statement, requery, move, read the row) beside the raw commit of the
+// same statement alone, on a copy of the table in a file of its own. Besides
+// the table, one line per figure for scripts: "RATIO <name> <rows> <ours/raw>"
+// and "EXCESS <name> <rows> <ms above the raw commit>".
 
+#include "BenchFigures.h"
+#include "Command.h"
 #include "Connection.h"
 #include "PersonnelSchema.h"
 #include "Recordset.h"
 #include "detail/ConnectionString.h"
 #include "detail/Snapshot.h"
+#include "detail/SqliteProvider.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +23,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -98,18 +111,53 @@ QString ensureFixture(const QString &table, int rows)
     return path;
 }
 
-// The engine floor: every row stepped, every column read, nothing kept.
-double engineFloor(const QString &path, const QString &table)
+sqlite3 *handleOf(db::Connection &conn)
 {
-    sqlite3 *raw = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), raw);
+    return static_cast<db::detail::SqliteProvider *>(conn.provider().get())->handle();
+}
+
+db::Connection &open(db::Connection &conn, const QString &path)
+{
+    conn.open(db::ConnectionString()
+                  .add(QStringLiteral("provider"), QStringLiteral("SQLite"))
+                  .add(QStringLiteral("Database Password"), Password)
+                  .add(QStringLiteral("data source"), path)
+                  .toString());
+    return conn;
+}
+
+// The columns a table snapshot reads: the rowid, every column, and only the
+// length of long binary ones.
+QByteArray floorSql(sqlite3 *raw, const QString &table)
+{
+    sqlite3_stmt *info = nullptr;
+    check(sqlite3_prepare_v2(raw, ("select name, type from pragma_table_info('" + table + "')").toUtf8().constData(),
+                             -1, &info, nullptr),
+          raw);
+    QByteArray sql = "select rowid";
+    int rc;
+    while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+        const QByteArray name = reinterpret_cast<const char *>(sqlite3_column_text(info, 0));
+        const QByteArray type = reinterpret_cast<const char *>(sqlite3_column_text(info, 1));
+        sql += type.toUpper() == "BLOB" ? ", length(" + name + ")" : ", " + name;
+    }
+    check(rc, raw);
+    sqlite3_finalize(info);
+    return sql + " from " + table.toUtf8();
+}
+
+// The engine floor on the given connection: every row stepped, the same
+// columns read, nothing kept.
+double engineFloor(sqlite3 *raw, const QByteArray &sql)
+{
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(raw, ("select * from " + table).toUtf8().constData(), -1, &st, nullptr), raw);
+    check(sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr), raw);
     const int n = sqlite3_column_count(st);
     qint64 sink = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
@@ -124,11 +172,10 @@ double engineFloor(const QString &path, const QString &table)
             }
         }
     }
+    check(rc, raw);
     benchmark::DoNotOptimize(sink);
     sqlite3_finalize(st);
-    const double seconds = t.nsecsElapsed() / 1e9;
-    sqlite3_close(raw);
-    return seconds;
+    return t.nsecsElapsed() / 1e9;
 }
 
 size_t residentBytes()
@@ -176,15 +223,15 @@ void BM_Snapshot(benchmark::State &state, const QString &table)
     const int rows = int(state.range(0));
     const QString path = ensureFixture(table, rows);
     db::Connection conn;
-    conn.open(db::ConnectionString()
-                  .add(QStringLiteral("provider"), QStringLiteral("SQLite"))
-                  .add(QStringLiteral("Database Password"), Password)
-                  .add(QStringLiteral("data source"), path)
-                  .toString());
-    double snapshotSeconds = 0, floorSeconds = 0, qtSeconds = 0;
-    size_t snapshotBytes = 0, snapshotRss = 0, qtBytes = 0;
+    open(conn, path);
+    sqlite3 *warm = handleOf(conn);
+    const QByteArray sql = floorSql(warm, table);
+    engineFloor(warm, sql); // both sides then meet a warm cache
+    std::vector<double> snapshotSeconds, floorSeconds;
+    double qtSeconds = 0;
+    size_t snapshotBytes = 0, snapshotRss = 0, qtBytes = 0, requeryRss = 0;
     for (auto _ : state) {
-        floorSeconds += engineFloor(path, table);
+        floorSeconds.push_back(engineFloor(warm, sql));
         malloc_trim(0);
         const size_t before = residentBytes();
         QElapsedTimer t;
@@ -192,25 +239,144 @@ void BM_Snapshot(benchmark::State &state, const QString &table)
         db::Recordset rs;
         rs.open(QStringLiteral("select * from ") + table, conn);
         const double s = t.nsecsElapsed() / 1e9;
-        snapshotSeconds += s;
+        snapshotSeconds.push_back(s);
         state.SetIterationTime(s);
         snapshotBytes = rs.snapshot()->memoryBytes();
-        // Measured the way QSqlQueryModel's memory is, as a check on the count above.
         const size_t after = residentBytes();
         snapshotRss = std::max(snapshotRss, after > before ? after - before : 0);
         if (rs.recordCount() != rows)
             state.SkipWithError("wrong row count");
+        // A whole re-read (this connection's record says nothing of the
+        // other's commit) must give the old rows' memory back.
+        {
+            db::Connection other;
+            db::Command touch(open(other, path));
+            touch.setText(QStringLiteral("update %1 set rowid=rowid where rowid=1").arg(table));
+            touch.execute();
+        }
+        rs.requery();
+        const size_t requeried = residentBytes();
+        requeryRss = std::max(requeryRss, requeried > before ? requeried - before : 0);
         size_t b = 0;
         qtSeconds += qtModel(path, table, b);
         qtBytes = std::max(qtBytes, b);
     }
-    state.counters["x_floor"] = snapshotSeconds / floorSeconds;
-    state.counters["x_qt_time"] = snapshotSeconds / qtSeconds;
+    const double ours = bench::median(snapshotSeconds), floor = bench::median(floorSeconds);
+    state.counters["x_floor"] = ours / floor;
+    state.counters["x_qt_time"] = ours * double(state.iterations()) / qtSeconds;
     state.counters["B_per_row"] = double(snapshotBytes) / rows;
     state.counters["rss_B_per_row"] = double(snapshotRss) / rows;
+    state.counters["requery_rss_B_per_row"] = double(requeryRss) / rows;
     state.counters["qt_B_per_row"] = double(qtBytes) / rows;
-    state.counters["x_qt_mem"] = qtBytes ? double(snapshotBytes) / double(qtBytes) : 0;
-    state.counters["floor_s"] = floorSeconds / double(state.iterations());
+    state.counters["x_qt_mem"] = qtBytes ? double(snapshotRss) / double(qtBytes) : 0;
+    state.counters["floor_ms"] = floor * 1000.0;
+    bench::figure("RATIO", ("snapshot_" + table).toStdString(), rows, ours / floor);
+    bench::figure("RATIO", ("snapshot_memory_vs_qt_" + table).toStdString(), rows,
+                  qtBytes ? double(snapshotRss) / double(qtBytes) : 0);
+    bench::figure("RATIO", ("requery_memory_vs_open_" + table).toStdString(), rows,
+                  snapshotRss ? double(requeryRss) / double(snapshotRss) : 0);
+}
+
+// A copy of the salary fixture for each side of a cycle, made once per size.
+QString cycleCopy(int rows, const char *side)
+{
+    static QTemporaryDir folder;
+    const QString copy = folder.path() + QStringLiteral("/%1-%2.mdb").arg(QLatin1String(side)).arg(rows);
+    if (!QFileInfo::exists(copy) && !QFile::copy(ensureFixture(QStringLiteral("tbyggz"), rows), copy))
+        std::abort();
+    return copy;
+}
+
+const char *const InsertSql =
+    "insert into tbyggz (vcssbm,vcxm,fdx,fbt,fjj,fjb,fzfbt,ffz,fylj,fylbx,fzfgjj,fsds,fsfgz)"
+    " values (?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+// The same statement on the raw side, with text parameters, committed alone.
+double rawRun(sqlite3 *raw, const char *sql, const std::vector<QByteArray> &texts)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(raw, sql, -1, &st, nullptr), raw);
+    for (size_t i = 0; i < texts.size(); ++i)
+        check(sqlite3_bind_text(st, int(i) + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT), raw);
+    check(sqlite3_step(st), raw);
+    sqlite3_finalize(st);
+    return t.nsecsElapsed() / 1e9;
+}
+
+std::vector<QByteArray> salaryTexts(const QByteArray &name)
+{
+    std::vector<QByteArray> texts{"销售部", name};
+    texts.resize(13, "100");
+    return texts;
+}
+
+double oursRun(db::Connection &conn, const char *sql, const std::vector<QByteArray> &texts)
+{
+    db::Command command(conn);
+    command.setText(QString::fromUtf8(sql));
+    for (const QByteArray &t : texts)
+        command.addParameter(QString::fromUtf8(t));
+    return command.execute();
+}
+
+QVariantList currentRow(db::Recordset &rs)
+{
+    QVariantList values;
+    for (int c = 0; c < rs.fieldCount(); ++c)
+        values << rs.field(c).value();
+    return values;
+}
+
+// Save: insert, requery, move to the last row, read it. Delete: delete,
+// requery (first row), read it. `save` chooses which is timed; the delete
+// cycle saves its row first, untimed.
+void BM_Cycle(benchmark::State &state, bool save)
+{
+    const int rows = int(state.range(0));
+    db::Connection conn, rawConn;
+    open(conn, cycleCopy(rows, "ours"));
+    open(rawConn, cycleCopy(rows, "raw"));
+    sqlite3 *raw = handleOf(rawConn);
+    db::Recordset rs;
+    rs.open(QStringLiteral("select * from tbyggz"), conn);
+    static int names = 0;
+    std::vector<double> ours, floor;
+    for (auto _ : state) {
+        const QByteArray name = QStringLiteral("新员工%1").arg(++names).toUtf8();
+        const QByteArray rawName = QStringLiteral("原始%1").arg(names).toUtf8();
+        if (!save) {
+            oursRun(conn, InsertSql, salaryTexts(name));
+            rs.requery();
+            rawRun(raw, InsertSql, salaryTexts(rawName));
+        }
+        QElapsedTimer t;
+        t.start();
+        if (save) {
+            oursRun(conn, InsertSql, salaryTexts(name));
+            rs.requery();
+            rs.moveLast();
+        } else {
+            oursRun(conn, "delete from tbyggz where vcxm=?", {name});
+            rs.requery();
+        }
+        const QVariantList shown = currentRow(rs);
+        const double s = t.nsecsElapsed() / 1e9;
+        ours.push_back(s);
+        state.SetIterationTime(s);
+        floor.push_back(save ? rawRun(raw, InsertSql, salaryTexts(rawName))
+                             : rawRun(raw, "delete from tbyggz where vcxm=?", {rawName}));
+        if (save && shown.value(1).toString() != QString::fromUtf8(name))
+            state.SkipWithError("the saved row is not the last");
+    }
+    const double o = bench::median(ours), r = bench::median(floor);
+    const char *name = save ? "db_save_cycle" : "db_delete_cycle";
+    state.counters["ours_ms"] = o * 1000.0;
+    state.counters["raw_ms"] = r * 1000.0;
+    state.counters["excess_ms"] = (o - r) * 1000.0;
+    bench::figure("RATIO", name, rows, o / r);
+    bench::figure("EXCESS", name, rows, (o - r) * 1000.0);
 }
 
 } // namespace
@@ -221,6 +387,12 @@ BENCHMARK_CAPTURE(BM_Snapshot, tbyggz, QStringLiteral("tbyggz"))
 BENCHMARK_CAPTURE(BM_Snapshot, tbygjbxx, QStringLiteral("tbygjbxx"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Args({10000})->Args({100000})->Iterations(3);
+BENCHMARK_CAPTURE(BM_Cycle, save, true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Args({10000})->Args({100000})->Args({1000000})->Iterations(20);
+BENCHMARK_CAPTURE(BM_Cycle, delete, false)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Args({10000})->Args({100000})->Args({1000000})->Iterations(20);
 
 int main(int argc, char **argv)
 {
@@ -228,5 +400,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::printFigures();
     return 0;
 }

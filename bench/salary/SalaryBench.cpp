@@ -6,6 +6,7 @@
 // per figure for scripts: "RATIO <name> <rows> <ours/raw>" and, for the save
 // and delete cycles, "EXCESS <name> <rows> <ms above the raw commit>".
 // A message box in any benchmark fails the run (the delete question excepted).
+#include "BenchFigures.h"
 #include "DeploymentSettings.h"
 #include "Connection.h"
 #include "FlexGrid.h"
@@ -71,26 +72,6 @@ QString uniqueName(const char *prefix)
 {
     static int n = 0;
     return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++n);
-}
-
-std::vector<std::string> &figures()
-{
-    static std::vector<std::string> f;
-    return f;
-}
-void figure(const char *kind, const char *name, int rows, double value)
-{
-    char line[160];
-    snprintf(line, sizeof line, "%s %s %d %.4f", kind, name, rows, value);
-    figures().emplace_back(line);
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // One database per size for the window and a copy of it for the raw side,
@@ -252,15 +233,15 @@ std::unique_ptr<frmYggz> shownWindow()
 void finish(benchmark::State &state, const char *name, const std::vector<double> &ours,
             const std::vector<double> &raw, bool excess = false)
 {
-    const double o = median(ours), r = median(raw);
+    const double o = bench::median(ours), r = bench::median(raw);
     const int rows = static_cast<int>(state.range(0));
     state.counters["ours_ms"] = o * 1000.0;
     state.counters["raw_ms"] = r * 1000.0;
     state.counters["ratio"] = r > 0 ? o / r : 0;
-    figure("RATIO", name, rows, r > 0 ? o / r : 0);
+    bench::figure("RATIO", name, rows, r > 0 ? o / r : 0);
     if (excess) {
         state.counters["excess_ms"] = (o - r) * 1000.0;
-        figure("EXCESS", name, rows, (o - r) * 1000.0);
+        bench::figure("EXCESS", name, rows, (o - r) * 1000.0);
     }
     if (!messages().unexpected.empty())
         state.SkipWithError(("message box: " + messages().unexpected.front().toStdString()).c_str());
@@ -501,7 +482,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const std::string &line : figures())
-        printf("%s\n", line.c_str());
+    bench::printFigures();
     return messages().unexpected.empty() ? 0 : 1;
 }
