@@ -1,5 +1,6 @@
 #include "modStart.h"
 
+#include "BackupAtStart.h"
 #include "ComponentHost.h"
 #include "MsgBox.h"
 #include "ProcessStart.h"
@@ -56,6 +57,7 @@ int startUp(std::chrono::milliseconds wait)
     QCoreApplication::processEvents();
 
     startMascot();
+    shell::startBackupAtStart();
     waitForSplash(splash, wait);
 
     try {

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "BackupAtStart.h"
 
 #include "DeploymentSettings.h"
 #include "PasswordHash.h"
@@ -45,6 +46,9 @@ ShellFixture::ShellFixture() : libraryBoxes(std::make_unique<ModalCatcher>())
 
 ShellFixture::~ShellFixture()
 {
+    // A start-up's copy belongs to this test's folder and never reaches the next test.
+    shell::waitForBackup();
+    shell::dropBackupNotice();
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         windows.append(w);

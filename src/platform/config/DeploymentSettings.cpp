@@ -67,6 +67,21 @@ QString DeploymentSettings::loginPassword()
     return read(QStringLiteral("LoginPassword"), QString());
 }
 
+// A value that is missing, not a number or out of range counts as absent.
+double DeploymentSettings::backupIntervalHours()
+{
+    bool ok = false;
+    const double hours = read(QStringLiteral("BackupInterval"), QString()).toDouble(&ok);
+    return ok && hours >= 0 ? hours : 24.0;
+}
+
+int DeploymentSettings::backupKeep()
+{
+    bool ok = false;
+    const int keep = read(QStringLiteral("BackupKeep"), QString()).toInt(&ok);
+    return ok && keep >= 1 ? keep : 14;
+}
+
 void DeploymentSettings::write(const QString &databasePassword, const QString &loginDsn,
                                const QString &loginUser, const QString &loginPassword)
 {

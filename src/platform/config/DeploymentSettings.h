@@ -12,6 +12,10 @@ public:
     static QString loginDsn();        // default "vemo"
     static QString loginUser();
     static QString loginPassword();
+    // Hours between automatic backups (BackupInterval, default 24; 0 = at every start).
+    static double backupIntervalHours();
+    // Good backup copies kept (BackupKeep, default 14, at least 1).
+    static int backupKeep();
 
     // Writes all four at once and makes the file 0600 (its folder 0700).
     // Throws std::runtime_error when the folder or the file cannot be written.

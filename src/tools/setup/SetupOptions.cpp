@@ -1,5 +1,6 @@
 #include "SetupOptions.h"
 
+#include "BackupCommands.h"
 #include "SetupError.h"
 
 #include <QCommandLineParser>
@@ -40,7 +41,8 @@ QString SetupOptions::usage()
         "  --password-file FILE           操作员密码 (文件第一行)\n"
         "  --database-password-file FILE  数据库密码 (文件第一行)\n"
         "  --force                        数据库已存在时: 保留数据, 重置数据库密码和操作员账户\n"
-        "  --check                        只检查程序文件夹, 每项一行, 有失败时退出码非零");
+        "  --check                        只检查程序文件夹, 每项一行, 有失败时退出码非零\n")
+        + BackupCommands::usage();
 }
 
 SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &defaultFolder)
@@ -58,6 +60,7 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
     const QCommandLineOption checkOpt(QStringLiteral("check"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, checkOpt, helpOpt});
+    BackupCommands::addOptions(parser);
     if (!parser.parse(arguments))
         bad(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -105,6 +108,7 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
         options.databasePasswordFile = parser.value(dbPasswordOpt);
         checkReadable(QStringLiteral("--database-password-file"), options.databasePasswordFile);
     }
+    BackupCommands::readOptions(parser, options);
     return options;
 }
 

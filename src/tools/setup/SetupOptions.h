@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackupRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,7 @@ struct SetupOptions {
     QString user = QStringLiteral("admin");
     QString passwordFile;          // empty: prompt or random
     QString databasePasswordFile;  // empty: kept setting or random
+    BackupRequest backups;
 
     // Throws SetupError(BadArguments) naming the fault. `defaultFolder` is used
     // when --folder is not given.

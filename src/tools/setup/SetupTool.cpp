@@ -1,5 +1,6 @@
 #include "SetupTool.h"
 
+#include "BackupCommands.h"
 #include "ControlRegistration.h"
 #include "DatabaseFile.h"
 #include "DemoData.h"
@@ -73,6 +74,8 @@ ExitCode SetupTool::run()
     }
     if (m_options.check)
         return FolderCheck(m_options.folder).run();
+    if (m_options.backups.any())
+        return BackupCommands::run(m_options);
     NewDatabaseGuard guard(m_databasePath);
     try {
         bool exists = QFileInfo::exists(m_databasePath) || QFileInfo(m_databasePath).isSymLink();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace backup {
+
+// What the automatic backup came to.
+struct Outcome {
+    enum Kind { Good, Damaged, Failed };
+    Kind kind = Failed;
+    QString path;   // the copy (its damaged name when it failed the check)
+    QString detail; // why it failed, or the check's findings
+    bool databaseDamaged = false;
+
+    // What the operator must be told; empty for a good copy.
+    QString operatorMessage() const;
+};
+
+// The copy of <program folder>/vemo.mdb into <program folder>/backup that
+// Perlona takes at start-up when BackupInterval has passed since the newest
+// good copy, keeping BackupKeep good copies.
+class AutomaticBackup {
+public:
+    static bool isDue();
+    // Takes the copy now on connections of its own and writes the outcome to
+    // the program's log. Never throws.
+    static Outcome run();
+    // When due, runs run() on a thread of its own and calls `done` with the
+    // outcome on the thread of `context` (through its event loop). Returns
+    // whether a copy was started.
+    static bool startIfDue(QObject *context, std::function<void(const Outcome &)> done);
+
+    // Test seam: the clock that names the copies and decides when one is due
+    // (empty = the real one).
+    static void setClock(std::function<QDateTime()> clock);
+};
+
+} // namespace backup

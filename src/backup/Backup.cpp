@@ -1,0 +1,275 @@
+#include "Backup.h"
+
+#include "BackupError.h"
+#include "PersonnelFile.h"
+#include "SqliteFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace backup {
+
+namespace {
+
+constexpr const char *NameFormat = "yyyyMMdd-HHmmss";
+
+// vemo-YYYYMMDD-HHMMSS.mdb, with -N when two copies fall in one second.
+const QRegularExpression &copyName()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^vemo-(\\d{8}-\\d{6})(?:-(\\d+))?(-damaged)?\\.mdb$"));
+    return re;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Publishes `from` as `to` without ever replacing a file that is there.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag.
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
+// The copy while it is written: ".<name>.part" beside the destination, mode
+// 0600, locked while its writer lives so that a leftover of a killed run can
+// be told apart from a copy in progress. Removed unless published.
+class PartFile {
+public:
+    explicit PartFile(const QString &destination)
+        : m_path(QFileInfo(destination).absolutePath() + QStringLiteral("/.")
+                 + QFileInfo(destination).fileName() + QStringLiteral(".part"))
+    {
+        m_fd = ::open(QFile::encodeName(m_path).constData(),
+                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            throw BackupError(QStringLiteral("无法写入备份文件 %1：%2").arg(destination, systemError(errno)));
+        ::fchmod(m_fd, 0600);
+        ::flock(m_fd, LOCK_EX);
+    }
+    ~PartFile()
+    {
+        if (!m_published)
+            ::unlink(QFile::encodeName(m_path).constData());
+        for (const char *side : {"-journal", "-wal", "-shm"})
+            ::unlink(QFile::encodeName(m_path + QLatin1String(side)).constData());
+        ::close(m_fd);
+    }
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    void publish(const QString &to)
+    {
+        if (::fsync(m_fd) != 0)
+            throw BackupError(QStringLiteral("无法写入备份文件 %1：%2").arg(to, systemError(errno)));
+        if (!renameNoReplace(m_path, to))
+            throw BackupError(QStringLiteral("无法写入备份文件 %1：%2").arg(to, systemError(errno)));
+        m_published = true;
+        syncFolder(QFileInfo(to).absolutePath());
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_published = false;
+};
+
+// Leftovers of copies whose writer died (the program ends without waiting
+// for a copy in progress).
+void removeLeftovers(const QString &folder)
+{
+    const QStringList parts = QDir(folder).entryList({QStringLiteral(".vemo-*.part")},
+                                                     QDir::Files | QDir::Hidden);
+    for (const QString &name : parts) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void Backup::prepareFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw BackupError(QStringLiteral("无法建立备份文件夹 %1").arg(folder));
+    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        throw BackupError(QStringLiteral("无法设置备份文件夹 %1 的权限：%2").arg(folder, systemError(errno)));
+}
+
+QString Backup::newCopyPath(const QString &folder, const QDateTime &now)
+{
+    const QString stamp = now.toString(QLatin1String(NameFormat));
+    for (int n = 1;; ++n) {
+        const QString base = n == 1 ? QStringLiteral("vemo-%1").arg(stamp)
+                                    : QStringLiteral("vemo-%1-%2").arg(stamp).arg(n);
+        const QString path = folder + QLatin1Char('/') + base + QStringLiteral(".mdb");
+        if (!QFileInfo::exists(path) && !QFileInfo::exists(Backup::damagedName(path)))
+            return path;
+    }
+}
+
+namespace {
+
+struct Ordered {
+    BackupCopy copy;
+    int sequence;
+};
+
+} // namespace
+
+QString Backup::folderFor(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/backup");
+}
+
+QString Backup::damagedName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-damaged") + suffix;
+}
+
+CopyResult Backup::copyTo(const QString &databasePath, const QString &destination)
+{
+    if (!QFileInfo(databasePath).isFile())
+        throw BackupError(QStringLiteral("数据库文件不存在：%1").arg(databasePath));
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+        throw BackupError(QStringLiteral("备份文件已存在：%1").arg(destination));
+
+    PartFile part(destination);
+    const QString reading = QStringLiteral("无法读取数据库 %1：").arg(databasePath);
+    const QString writing = QStringLiteral("无法写入备份文件 %1：").arg(destination);
+    CopyResult result;
+    {
+        Sqlite source = openFile(databasePath, SQLITE_OPEN_READWRITE, reading);
+        Sqlite copy = openFile(part.path(), SQLITE_OPEN_READWRITE, writing);
+        sqlite3_backup *b = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+        if (!b)
+            failWith(writing, copy.get(), sqlite3_errcode(copy.get()));
+        // One step copies every page under one read transaction: a consistent
+        // moment, while writers on other connections go on in WAL.
+        int rc = SQLITE_OK;
+        for (int waits = 0; waits < 250; ++waits) {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            sqlite3_sleep(20);
+        }
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) {
+            // A fault in reading is the database's; the rest lies with the copy.
+            const bool sourceSide = damagesFile(rc) || (sqlite3_errcode(source.get()) & 0xff) == (rc & 0xff);
+            failWith(sourceSide ? reading : writing, sourceSide ? source.get() : copy.get(), rc);
+        }
+        source.reset();
+        // The source's WAL mode travels with its pages; a copy is one file.
+        if (sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            failWith(writing, copy.get(), sqlite3_errcode(copy.get()));
+        result.problem = PersonnelFile::integrityProblem(copy.get());
+        result.good = result.problem.isEmpty();
+    }
+    result.path = result.good ? destination : damagedName(destination);
+    part.publish(result.path);
+    return result;
+}
+
+CopyResult Backup::takeInto(const QString &databasePath, const QString &folder, int keep,
+                            const QDateTime &now)
+{
+    prepareFolder(folder);
+    removeLeftovers(folder);
+    const CopyResult result = copyTo(databasePath, newCopyPath(folder, now));
+    if (result.good)
+        rotate(folder, keep);
+    return result;
+}
+
+QList<BackupCopy> Backup::copies(const QString &folder)
+{
+    QList<Ordered> found;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("vemo-*.mdb")}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QRegularExpressionMatch m = copyName().match(file.fileName());
+        if (!m.hasMatch())
+            continue;
+        const QDateTime taken = QDateTime::fromString(m.captured(1), QLatin1String(NameFormat));
+        if (!taken.isValid())
+            continue;
+        found.append({{file.absoluteFilePath(), taken, file.size(), m.captured(3).isEmpty()},
+                      m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+    }
+    std::sort(found.begin(), found.end(), [](const Ordered &a, const Ordered &b) {
+        if (a.copy.taken != b.copy.taken)
+            return a.copy.taken > b.copy.taken;
+        return a.sequence > b.sequence;
+    });
+    QList<BackupCopy> copies;
+    for (const Ordered &o : found)
+        copies.append(o.copy);
+    return copies;
+}
+
+void Backup::rotate(const QString &folder, int keep)
+{
+    int kept = 0;
+    for (const BackupCopy &copy : copies(folder)) {
+        if (!copy.good)
+            continue;
+        if (++kept > keep)
+            QFile::remove(copy.path);
+    }
+}
+
+bool Backup::isDue(const QString &folder, double intervalHours, const QDateTime &now)
+{
+    for (const BackupCopy &copy : copies(folder)) {
+        if (!copy.good)
+            continue;
+        const qint64 age = copy.taken.secsTo(now);
+        // A copy from the future means the clock went back: take a fresh one.
+        return age < 0 || double(age) >= intervalHours * 3600.0;
+    }
+    return true;
+}
+
+} // namespace backup

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace backup {
+
+// The program's log, <program folder>/perlona.log (mode 0600): one line per
+// event with its local time. It holds paths and reasons, never a password.
+class ProgramLog {
+public:
+    static QString path();
+    // Appends one line; a log that cannot be written is not worth a failure.
+    static void write(const QString &line);
+};
+
+} // namespace backup

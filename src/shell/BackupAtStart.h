@@ -1,0 +1,19 @@
+#pragma once
+
+namespace shell {
+
+// Takes the database folder's shared lock for the rest of the run (a restore
+// waits for no running Perlona) and starts the automatic backup when it is
+// due, off the window thread, so the splash and the sign-in never wait for it.
+// A failed or damaged copy is told to the operator once, after sign-in, and
+// is in the program's log.
+void startBackupAtStart();
+
+// True while a copy started by startBackupAtStart has not reported back.
+bool backupRunning();
+// Delivers window events until the copy has reported back (tests, benchmarks).
+void waitForBackup();
+// Forgets a message not yet shown, so it cannot reach a later run (tests).
+void dropBackupNotice();
+
+} // namespace shell
