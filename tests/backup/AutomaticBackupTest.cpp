@@ -1,0 +1,170 @@
+// The automatic backup as start-up runs it: settings, the operator's message
+// and the program's log, for a good copy, a damaged database and copies that
+// could not be made.
+#include "BackupFixture.h"
+#include "PersonnelFixture.h"
+
+#include "AutomaticBackup.h"
+#include "Backup.h"
+#include "ProgramLog.h"
+
+#include "DeploymentSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using backup::AutomaticBackup;
+using backup::Outcome;
+using namespace backuptest;
+
+namespace {
+
+class AutomaticBackupTest : public PersonnelFixture {
+protected:
+    void SetUp() override
+    {
+        PersonnelFixture::SetUp();
+        AutomaticBackup::setClock([this] { return now; });
+    }
+    void TearDown() override
+    {
+        AutomaticBackup::setClock({});
+        PersonnelFixture::TearDown();
+    }
+
+    void setting(const QString &key, const QVariant &value)
+    {
+        QSettings store(config::DeploymentSettings::filePath(), QSettings::IniFormat);
+        store.setValue(key, value);
+    }
+    QString folder() const { return backup::Backup::folderFor(env.programFolder()); }
+    QString log() const { return QString::fromUtf8(contents(backup::ProgramLog::path())); }
+
+    QDateTime now{QDate(2026, 12, 21), QTime(8, 30, 0)};
+};
+
+TEST_F(AutomaticBackupTest, SettingsDecideWhenACopyIsDueAndHowManyStay)
+{
+    setting(QStringLiteral("BackupKeep"), 2);
+    for (int day = 0; day < 4; ++day) {
+        ASSERT_TRUE(AutomaticBackup::isDue()) << "day " << day;
+        EXPECT_EQ(AutomaticBackup::run().kind, Outcome::Good);
+        // The default interval is a day.
+        now = now.addSecs(23 * 3600);
+        EXPECT_FALSE(AutomaticBackup::isDue());
+        now = now.addSecs(3600);
+    }
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-20261223-083000.mdb"),
+                                             QStringLiteral("vemo-20261224-083000.mdb")}));
+
+    setting(QStringLiteral("BackupInterval"), 0);
+    EXPECT_TRUE(AutomaticBackup::isDue()) << "BackupInterval=0 backs up at every start";
+    setting(QStringLiteral("BackupInterval"), QStringLiteral("kein Wert"));
+    setting(QStringLiteral("BackupKeep"), 0);
+    EXPECT_EQ(config::DeploymentSettings::backupIntervalHours(), 24.0);
+    EXPECT_EQ(config::DeploymentSettings::backupKeep(), 14);
+}
+
+TEST_F(AutomaticBackupTest, AGoodCopyIsLoggedAndTellsTheOperatorNothing)
+{
+    const Outcome outcome = AutomaticBackup::run();
+    EXPECT_EQ(outcome.kind, Outcome::Good);
+    EXPECT_EQ(outcome.path, folder() + QStringLiteral("/vemo-20261221-083000.mdb"));
+    EXPECT_TRUE(outcome.operatorMessage().isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("自动备份完成：") + outcome.path)) << log().toStdString();
+    EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
+}
+
+TEST_F(AutomaticBackupTest, ADamagedDatabaseIsToldAsSuch)
+{
+    damage(env.databasePath());
+    const Outcome outcome = AutomaticBackup::run();
+
+    EXPECT_EQ(outcome.kind, Outcome::Damaged);
+    EXPECT_TRUE(outcome.databaseDamaged);
+    const QString damaged = folder() + QStringLiteral("/vemo-20261221-083000-damaged.mdb");
+    EXPECT_EQ(outcome.operatorMessage(),
+              QStringLiteral("数据库文件已损坏：自动备份的副本没有通过完整性检查。\n"
+                             "损坏的副本另存为 %1，以前完好的备份都保留着。\n"
+                             "请尽快用 perlona-setup --list-backups 找出最近一份完好的备份，"
+                             "再用 perlona-setup --restore 恢复。")
+                  .arg(damaged));
+    EXPECT_TRUE(log().contains(QStringLiteral("自动备份没有通过完整性检查，数据库已损坏：") + damaged))
+        << log().toStdString();
+    // Still due: a damaged copy is no backup.
+    EXPECT_TRUE(AutomaticBackup::isDue());
+}
+
+struct FailureCase {
+    const char *name;
+    void (*arrange)(const testsupport::TestEnvironment &env);
+    const char *reason; // part of the message
+    friend void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class AutomaticBackupFailure : public AutomaticBackupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Root writes into read-only folders, so an unusable backup folder is one
+// that a file stands in the way of.
+void folderBlocked(const testsupport::TestEnvironment &env)
+{
+    writeFile(backup::Backup::folderFor(env.programFolder()), "not a folder");
+}
+
+void databaseMissing(const testsupport::TestEnvironment &env)
+{
+    QFile::remove(env.databasePath());
+}
+
+// The disk fills up half-way through the copy: no file may grow beyond what
+// the database already takes.
+void diskFull(const testsupport::TestEnvironment &env)
+{
+    addEmployees(env.databasePath(), QStringLiteral("P"), 200, 20000);
+    QDir().mkpath(backup::Backup::folderFor(env.programFolder()));
+    // A log written before the limit.
+    backup::ProgramLog::write(QStringLiteral("开始"));
+}
+
+TEST_P(AutomaticBackupFailure, IsLoggedAndToldWithItsReasonAndLeavesNothingBehind)
+{
+    GetParam().arrange(env);
+    const bool limitDisk = std::string(GetParam().name) == "diskFull";
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (limitDisk) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1 << 20, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const Outcome outcome = AutomaticBackup::run();
+    if (limitDisk)
+        setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(outcome.kind, Outcome::Failed);
+    EXPECT_FALSE(outcome.databaseDamaged);
+    const QString text = outcome.operatorMessage();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("自动备份失败："))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().reason))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("数据库没有改动，但这次没有留下新的备份。请检查备份文件夹 %1 所在的磁盘。")
+                                  .arg(folder())))
+        << text.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("自动备份失败：") + outcome.detail)) << log().toStdString();
+    EXPECT_FALSE(log().contains(DatabasePassword));
+    EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
+    if (QFileInfo(folder()).isDir())
+        EXPECT_TRUE(filesIn(folder()).isEmpty()) << filesIn(folder()).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, AutomaticBackupFailure,
+    ::testing::Values(FailureCase{"backupFolderIsAFile", folderBlocked, "无法建立备份文件夹"},
+                      FailureCase{"databaseMissing", databaseMissing, "数据库文件不存在"},
+                      FailureCase{"diskFull", diskFull, "无法写入备份文件"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

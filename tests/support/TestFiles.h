@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace testsupport {
+
+// The permission bits of `path`, 0 when it does not exist.
+mode_t modeOf(const QString &path);
+// The bytes of `path`, empty when it cannot be read.
+QByteArray contents(const QString &path);
+// Replaces the contents of `path` with `bytes`; a failure fails the test.
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// What a program run by a test said.
+struct ProgramRun {
+    int code = -1; // -1 when it crashed or did not end in time
+    QString out;
+    QString err;   // without Qt's notes about the session
+};
+// Runs `program` with `arguments` and no standard input, for up to two minutes.
+ProgramRun runProgram(const QString &program, const QStringList &arguments);
+
+} // namespace testsupport
