@@ -20,7 +20,7 @@ PERLONA_HOME=$(cd "$PERLONA_HOME" && pwd)
 for f in build/bin/*; do
   name=$(basename "$f")
   case "$name" in
-    vemo.mdb|vemo.mdb-wal|vemo.mdb-shm|vemo.mdb-journal) continue ;;
+    vemo.mdb|vemo.mdb-wal|vemo.mdb-shm|vemo.mdb-journal|vemo.mdb.lock|perlona.log|backup) continue ;;
   esac
   if [ -d "$f" ]; then
     cp -a "$f" "$PERLONA_HOME/"
