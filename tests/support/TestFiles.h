@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ struct ProgramRun {
     QString err;   // without Qt's notes about the session
 };
 // Runs `program` with `arguments` and no standard input, for up to two minutes.
-ProgramRun runProgram(const QString &program, const QStringList &arguments);
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace testsupport

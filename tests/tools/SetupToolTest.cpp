@@ -5,6 +5,7 @@
 #include "OdbcIni.h"
 #include "PasswordHash.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,32 +28,10 @@ using config::PasswordHash;
 
 namespace {
 
-struct SetupRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 0777;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using SetupRun = testsupport::ProgramRun;
+using testsupport::contents;
+using testsupport::modeOf;
+using testsupport::writeFile;
 
 class SetupTool : public ::testing::Test {
 protected:
@@ -74,19 +53,9 @@ protected:
     SetupRun setup(const QStringList &arguments,
                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess p;
-        p.setProcessEnvironment(environment);
-        p.setProgram(testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/perlona-setup"));
-        p.setArguments(arguments);
-        p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: no prompt
-        p.start();
-        SetupRun r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
-        return r;
+        return testsupport::runProgram(testsupport::TestEnvironment::buildProgramFolder()
+                                           + QStringLiteral("/perlona-setup"),
+                                       arguments, environment);
     }
 
     SetupRun setupWith(const QString &password, const QString &databasePassword,
