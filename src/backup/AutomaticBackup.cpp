@@ -34,7 +34,7 @@ QDateTime now()
     return clock().now ? clock().now() : QDateTime::currentDateTime();
 }
 
-QString folder()
+QString backupFolder()
 {
     return Backup::folderFor(config::programFolder());
 }
@@ -59,22 +59,27 @@ QString Outcome::operatorMessage() const
                 .arg(detail);
         return QStringLiteral("自动备份失败：%1\n数据库没有改动，但这次没有留下新的备份。"
                               "请检查备份文件夹 %2 所在的磁盘。")
-            .arg(detail, folder());
+            .arg(detail, backupFolder());
     }
     return {};
 }
 
 bool AutomaticBackup::isDue()
 {
-    return Backup::isDue(folder(), config::DeploymentSettings::backupIntervalHours(), now());
+    return Backup::isDue(backupFolder(), config::DeploymentSettings::backupIntervalHours(), now());
 }
 
-Outcome AutomaticBackup::run()
+AutomaticBackup::Plan AutomaticBackup::Plan::current()
+{
+    return {config::personnelDatabasePath(), backupFolder(), ProgramLog::path(),
+            config::DeploymentSettings::backupKeep()};
+}
+
+Outcome AutomaticBackup::run(const Plan &plan)
 {
     Outcome outcome;
     try {
-        const CopyResult copy = Backup::takeInto(config::personnelDatabasePath(), folder(),
-                                                 config::DeploymentSettings::backupKeep(), now());
+        const CopyResult copy = Backup::takeInto(plan.database, plan.folder, plan.keep, now());
         outcome.path = copy.path;
         outcome.kind = copy.good ? Outcome::Good : Outcome::Damaged;
         outcome.detail = copy.problem;
@@ -87,14 +92,14 @@ Outcome AutomaticBackup::run()
     }
     switch (outcome.kind) {
     case Outcome::Good:
-        ProgramLog::write(QStringLiteral("自动备份完成：%1").arg(outcome.path));
+        ProgramLog::writeTo(plan.log, QStringLiteral("自动备份完成：%1").arg(outcome.path));
         break;
     case Outcome::Damaged:
-        ProgramLog::write(QStringLiteral("自动备份没有通过完整性检查，数据库已损坏：%1：%2")
+        ProgramLog::writeTo(plan.log, QStringLiteral("自动备份没有通过完整性检查，数据库已损坏：%1：%2")
                               .arg(outcome.path, outcome.detail));
         break;
     case Outcome::Failed:
-        ProgramLog::write(QStringLiteral("自动备份失败：%1").arg(outcome.detail));
+        ProgramLog::writeTo(plan.log, QStringLiteral("自动备份失败：%1").arg(outcome.detail));
         break;
     }
     return outcome;
@@ -105,7 +110,8 @@ bool AutomaticBackup::startIfDue(QObject *context, std::function<void(const Outc
     if (!isDue())
         return false;
     auto outcome = std::make_shared<Outcome>();
-    QThread *thread = QThread::create([outcome] { *outcome = run(); });
+    // Paths and settings are read here; the thread touches only its files.
+    QThread *thread = QThread::create([outcome, plan = Plan::current()] { *outcome = run(plan); });
     // finished is emitted on the copy's thread; the context receives it through its own loop.
     QObject::connect(thread, &QThread::finished, context,
                      [outcome, done = std::move(done)] { done(*outcome); }, Qt::QueuedConnection);

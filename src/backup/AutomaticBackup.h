@@ -25,10 +25,20 @@ struct Outcome {
 // good copy, keeping BackupKeep good copies.
 class AutomaticBackup {
 public:
+    // Where the copy goes and how many stay, read from the program folder and
+    // the settings.
+    struct Plan {
+        QString database;
+        QString folder;
+        QString log;
+        int keep = 14;
+        static Plan current();
+    };
+
     static bool isDue();
     // Takes the copy now on connections of its own and writes the outcome to
     // the program's log. Never throws.
-    static Outcome run();
+    static Outcome run(const Plan &plan = Plan::current());
     // When due, runs run() on a thread of its own and calls `done` with the
     // outcome on the thread of `context` (through its event loop). Returns
     // whether a copy was started.

@@ -18,7 +18,12 @@ QString ProgramLog::path()
 
 void ProgramLog::write(const QString &line)
 {
-    const int fd = ::open(QFile::encodeName(path()).constData(),
+    writeTo(path(), line);
+}
+
+void ProgramLog::writeTo(const QString &logPath, const QString &line)
+{
+    const int fd = ::open(QFile::encodeName(logPath).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

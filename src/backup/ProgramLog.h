@@ -11,6 +11,9 @@ public:
     static QString path();
     // Appends one line; a log that cannot be written is not worth a failure.
     static void write(const QString &line);
+    // The same into the log at `logPath` (for threads, which leave the
+    // program folder to the window thread).
+    static void writeTo(const QString &logPath, const QString &line);
 };
 
 } // namespace backup
