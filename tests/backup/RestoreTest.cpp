@@ -203,6 +203,37 @@ TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsAndMarksADamagedCopy)
                                                              QLocale::DataSizeTraditionalFormat)));
 }
 
+TEST_F(RestoreTest, ACurrentDatabaseTheEngineCannotReadIsKeptAsideWholeAndReplaced)
+{
+    const QString copy = file(QStringLiteral("good.mdb"));
+    addEmployees(env.databasePath(), QStringLiteral("E"), 2);
+    ASSERT_EQ(tool({QStringLiteral("--backup"), copy}).code, 0);
+    const QByteArray garbage = QByteArray("SQLite format 3") + QByteArray(4096, '\xff');
+    writeFile(env.databasePath(), garbage);
+
+    const ToolRun r = tool({QStringLiteral("--restore"), copy});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(employees(), 2);
+    const QList<backup::BackupCopy> copies = backup::Backup::copies(backupFolder());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_FALSE(copies[0].good);
+    EXPECT_EQ(contents(copies[0].path), garbage);
+    EXPECT_EQ(modeOf(copies[0].path), 0600u);
+}
+
+TEST_F(RestoreTest, ABackupOfADamagedDatabaseSaysSoAndIsKeptUnderTheDamagedName)
+{
+    damage(env.databasePath());
+    const QString target = file(QStringLiteral("today.mdb"));
+    const ToolRun r = tool({QStringLiteral("--backup"), target});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("perlona-setup: 数据库已损坏：副本没有通过完整性检查，另存为 %1\n")
+                                     .arg(file(QStringLiteral("today-damaged.mdb")))))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("today-damaged.mdb"))));
+}
+
 TEST_F(RestoreTest, BackupCommandsTakeNoSetUpOptions)
 {
     const ToolRun both = tool({QStringLiteral("--backup"), file(QStringLiteral("a.mdb")), QStringLiteral("--list-backups")});
