@@ -6,12 +6,15 @@
 
 #include "Backup.h"
 #include "BackupError.h"
+#include "DatabaseLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -164,6 +167,21 @@ TEST_F(BackupEngine, ALeftoverOfAKilledCopyGoesButACopyInProgressStays)
 
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(QFileInfo::exists(inProgress));
+}
+
+// dog outlives Perlona: a program started while the lock is held must not keep it.
+TEST_F(BackupEngine, TheLockIsNotInheritedByAProgramPerlonaStarts)
+{
+    qint64 child = 0;
+    {
+        const backup::DatabaseLock held = backup::DatabaseLock::shared(env.databasePath());
+        ASSERT_FALSE(backup::DatabaseLock::tryExclusive(env.databasePath()).has_value());
+        ASSERT_TRUE(QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("60")}, QString(), &child));
+    }
+    const bool free = backup::DatabaseLock::tryExclusive(env.databasePath()).has_value();
+    ::kill(pid_t(child), SIGKILL);
+    EXPECT_TRUE(free);
+    EXPECT_EQ(modeOf(backup::DatabaseLock::lockPath(env.databasePath())), 0600u);
 }
 
 struct DueCase {
