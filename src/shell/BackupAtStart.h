@@ -2,9 +2,10 @@
 
 namespace shell {
 
-// Takes the database folder's shared lock for the rest of the run (a restore
-// waits for no running Perlona) and starts the automatic backup when it is
-// due, off the window thread, so the splash and the sign-in never wait for it.
+// Takes the database folder's shared lock for the rest of the run, waiting
+// only for a restore in progress (a restore is refused while any Perlona
+// runs), and starts the automatic backup when it is due, off the window
+// thread, so the splash and the sign-in never wait for it.
 // A failed or damaged copy is told to the operator once, after sign-in, and
 // is in the program's log.
 void startBackupAtStart();
