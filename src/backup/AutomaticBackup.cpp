@@ -7,7 +7,9 @@
 #include "DeploymentSettings.h"
 #include "ProgramFolder.h"
 
+#include <QStringList>
 #include <QThread>
+#include <sqlite3.h>
 
 #include <exception>
 #include <memory>
@@ -52,6 +54,12 @@ QString Outcome::operatorMessage() const
                               "请尽快用 perlona-setup --list-backups 找出最近一份完好的备份，"
                               "再用 perlona-setup --restore 恢复。")
             .arg(path);
+    case Unsound:
+        return QStringLiteral("数据库文件已损坏：启动时的检查发现了问题（%1）。\n"
+                              "以前完好的备份都保留着，损坏的文件不会覆盖它们。"
+                              "请尽快用 perlona-setup --list-backups 找出最近一份完好的备份，"
+                              "再用 perlona-setup --restore 恢复。")
+            .arg(detail);
     case Failed:
         if (databaseDamaged)
             return QStringLiteral("数据库文件已损坏，无法备份：%1\n"
@@ -105,19 +113,50 @@ Outcome AutomaticBackup::run(const Plan &plan)
     return outcome;
 }
 
+Outcome AutomaticBackup::check(const Plan &plan)
+{
+    Outcome outcome;
+    outcome.kind = Outcome::Good;
+    sqlite3 *db = nullptr;
+    const QByteArray path = plan.database.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *st = nullptr;
+        QStringList findings;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (rc != SQLITE_DONE)
+            findings << QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        if (findings != QStringList{QStringLiteral("ok")}) {
+            outcome.kind = Outcome::Unsound;
+            outcome.databaseDamaged = true;
+            outcome.detail = findings.join(QStringLiteral("; "));
+        }
+    }
+    // A file that cannot be opened at all is the windows' and the sign-in's to report.
+    sqlite3_close(db);
+    if (outcome.kind == Outcome::Unsound)
+        ProgramLog::writeTo(plan.log, QStringLiteral("启动检查发现数据库已损坏：%1").arg(outcome.detail));
+    return outcome;
+}
+
 bool AutomaticBackup::startIfDue(QObject *context, std::function<void(const Outcome &)> done)
 {
-    if (!isDue())
-        return false;
+    const bool due = isDue();
     auto outcome = std::make_shared<Outcome>();
     // Paths and settings are read here; the thread touches only its files.
-    QThread *thread = QThread::create([outcome, plan = Plan::current()] { *outcome = run(plan); });
+    QThread *thread = QThread::create([outcome, due, plan = Plan::current()] {
+        *outcome = due ? run(plan) : check(plan);
+    });
     // finished is emitted on the copy's thread; the context receives it through its own loop.
     QObject::connect(thread, &QThread::finished, context,
                      [outcome, done = std::move(done)] { done(*outcome); }, Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::LowPriority);
-    return true;
+    return due;
 }
 
 void AutomaticBackup::setClock(std::function<QDateTime()> c)

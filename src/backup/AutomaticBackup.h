@@ -10,7 +10,7 @@ namespace backup {
 
 // What the automatic backup came to.
 struct Outcome {
-    enum Kind { Good, Damaged, Failed };
+    enum Kind { Good, Damaged, Failed, Unsound }; // Unsound: the start-up check found damage
     Kind kind = Failed;
     QString path;   // the copy (its damaged name when it failed the check)
     QString detail; // why it failed, or the check's findings
@@ -39,9 +39,13 @@ public:
     // Takes the copy now on connections of its own and writes the outcome to
     // the program's log. Never throws.
     static Outcome run(const Plan &plan = Plan::current());
-    // When due, runs run() on a thread of its own and calls `done` with the
-    // outcome on the thread of `context` (through its event loop). Returns
-    // whether a copy was started.
+    // PRAGMA quick_check of the database on a read-only connection of its own;
+    // damage is written to the program's log. Never throws.
+    static Outcome check(const Plan &plan = Plan::current());
+    // On a thread of its own: run() when a copy is due (its integrity check
+    // covers the database), else check(); then calls `done` with the outcome
+    // on the thread of `context` (through its event loop). Returns whether a
+    // copy was started.
     static bool startIfDue(QObject *context, std::function<void(const Outcome &)> done);
 
     // Test seam: the clock that names the copies and decides when one is due

@@ -90,8 +90,10 @@ void holdDatabaseLock()
 void startBackupAtStart()
 {
     holdDatabaseLock();
+    // A copy when one is due, else a quick check of the file: either runs off
+    // the window thread and reports back once.
     ++running();
-    const bool started = backup::AutomaticBackup::startIfDue(qApp, [](const backup::Outcome &outcome) {
+    backup::AutomaticBackup::startIfDue(qApp, [](const backup::Outcome &outcome) {
         --running();
         const QString text = outcome.operatorMessage();
         if (text.isEmpty())
@@ -99,8 +101,6 @@ void startBackupAtStart()
         delete notice();
         notice() = new BackupNotice(text, outcome.databaseDamaged ? forms::Icon::Critical : forms::Icon::Warning);
     });
-    if (!started)
-        --running();
 }
 
 bool backupRunning()

@@ -9,6 +9,7 @@
 #include "ProgramLog.h"
 
 #include "DeploymentSettings.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +78,23 @@ TEST_F(AutomaticBackupTest, AGoodCopyIsLoggedAndTellsTheOperatorNothing)
     EXPECT_TRUE(outcome.operatorMessage().isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("自动备份完成：") + outcome.path)) << log().toStdString();
     EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
+}
+
+TEST_F(AutomaticBackupTest, TheStartCheckFindsADamagedPageAndSaysHowToRestore)
+{
+    EXPECT_EQ(AutomaticBackup::check().kind, Outcome::Good);
+    EXPECT_FALSE(log().contains(QStringLiteral("启动检查")));
+
+    testsupport::corruptRootPage(env.databasePath(), "tbyggz");
+    const Outcome outcome = AutomaticBackup::check();
+    EXPECT_EQ(outcome.kind, Outcome::Unsound);
+    EXPECT_TRUE(outcome.databaseDamaged);
+    EXPECT_TRUE(outcome.operatorMessage().startsWith(QStringLiteral("数据库文件已损坏：启动时的检查发现了问题")))
+        << outcome.operatorMessage().toStdString();
+    EXPECT_TRUE(outcome.operatorMessage().contains(QStringLiteral("perlona-setup --restore")));
+    EXPECT_TRUE(log().contains(QStringLiteral("启动检查发现数据库已损坏"))) << log().toStdString();
+    // The check copies nothing over the good backups.
+    EXPECT_TRUE(backup::Backup::copies(folder()).isEmpty());
 }
 
 TEST_F(AutomaticBackupTest, ADamagedDatabaseIsToldAsSuch)

@@ -11,6 +11,7 @@
 
 #include "DeploymentSettings.h"
 #include "ShowWindow.h"
+#include "TestFiles.h"
 #include "frmMain.h"
 #include "frmTlct.h"
 #include "modStart.h"
@@ -76,7 +77,8 @@ TEST_F(StartUpBackup, ADueCopyIsTakenAndTheOperatorIsToldNothing)
     // A day has not passed: the next start takes none; with BackupInterval=0 it does.
     forms::openWindow<frmMain>()->close();
     ASSERT_EQ(modStart::startUp(1ms), 0);
-    EXPECT_FALSE(shell::backupRunning());
+    shell::waitForBackup();
+    EXPECT_EQ(backup::Backup::copies(folder()).size(), 1);
     QSettings(config::DeploymentSettings::filePath(), QSettings::IniFormat)
         .setValue(QStringLiteral("BackupInterval"), 0);
     ASSERT_EQ(modStart::startUp(1ms), 0);
@@ -115,6 +117,30 @@ TEST_F(StartUpBackup, AFailedCopyIsShownOnceAfterSignInAndPerlonaStillStarts)
     EXPECT_TRUE(log.contains(QStringLiteral("自动备份失败：无法建立备份文件夹 %1").arg(folder()))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("gate")));
     EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
+}
+
+TEST_F(StartUpBackup, ADamagedFileFoundAtStartIsToldOnceAfterSignIn)
+{
+    ASSERT_EQ(modStart::startUp(1ms), 0);
+    shell::waitForBackup();
+    signIn();
+    settle();
+    forms::openWindow<frmMain>()->close();
+    ASSERT_TRUE(messages.isEmpty());
+
+    // No copy is due now: the start checks the file instead.
+    testsupport::corruptRootPage(env.databasePath(), "tbyggz");
+    ASSERT_EQ(modStart::startUp(1ms), 0);
+    shell::waitForBackup();
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << "nothing interrupts the sign-in";
+    signIn();
+    settle();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("数据库文件已损坏：启动时的检查发现了问题")))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(backup::Backup::copies(folder()).size(), 1);
 }
 
 TEST_F(StartUpBackup, ACopyThatEndsAfterSignInIsShownWhenItEnds)

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -47,6 +49,25 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments,
     lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths: ")); });
     r.err = lines.join(QLatin1Char('\n'));
     return r;
+}
+
+void corruptRootPage(const QString &database, const char *table)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select rootpage, (select page_size from pragma_page_size) from sqlite_master where name=?",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const qint64 at = (sqlite3_column_int64(st, 0) - 1) * sqlite3_column_int64(st, 1) + 1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QByteArray bytes = contents(database);
+    ASSERT_GT(bytes.size(), at + 60);
+    bytes.replace(at, 60, QByteArray(60, '\xff'));
+    writeFile(database, bytes);
 }
 
 } // namespace testsupport

@@ -16,6 +16,12 @@ QByteArray contents(const QString &path);
 // Replaces the contents of `path` with `bytes`; a failure fails the test.
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// Overwrites the start of `table`'s root page in the SQLite file `database`
+// with 60 bytes of 0xFF after its type byte, every page first moved into the
+// main file: the page header and cell pointers point nowhere, as on a
+// damaged disk.
+void corruptRootPage(const QString &database, const char *table);
+
 // What a program run by a test said.
 struct ProgramRun {
     int code = -1; // -1 when it crashed or did not end in time

@@ -6,6 +6,7 @@
 #include "Snapshot.h"
 #include "SqliteError.h"
 #include "SqliteStatement.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -44,6 +45,21 @@ QString quoteIdentifier(const QString &name)
     }
 }
 
+// A change written after the file was deleted, moved or cut short would be
+// reported done and then be gone: such a file takes no more changes.
+void requireFileInPlace(sqlite3 *db, const QString &path)
+{
+    int moved = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        moved = 0;
+    QFile file(path);
+    const bool whole = file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+    if (moved || !whole)
+        throw DbError(Err::Fail, QStringLiteral("数据库文件已被删除、移走或截短，不能再保存：%1\n"
+                                                "请关闭窗口，恢复数据库文件（或用 perlona-setup --restore 恢复备份）后重新打开。")
+                                     .arg(path));
+}
+
 int errorCode(sqlite3 *db)
 {
     return db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
@@ -79,6 +95,8 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
     try {
         sqliteExec(raw, "PRAGMA journal_mode=WAL");
         sqliteExec(raw, "PRAGMA synchronous=FULL");
+        // A damaged page is reported as damage instead of read as blank rows.
+        sqliteExec(raw, "PRAGMA cell_size_check=ON");
     } catch (const DbError &e) {
         refuseOpen(e, errorCode(raw), m_path);
     }
@@ -278,6 +296,8 @@ void SqliteProvider::run(const QString &sql, const QVector<QVariant> &parameters
         m_log.uncertain();
     const sqlite3_int64 before = sqlite3_total_changes64(raw);
     try {
+        if (!sqlite3_stmt_readonly(st->handle()))
+            requireFileInPlace(raw, m_path);
         body(*st);
     } catch (...) {
         m_log.end(false, sqlite3_total_changes64(raw) - before, sqlite3_stmt_readonly(st->handle()),
