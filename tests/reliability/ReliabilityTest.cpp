@@ -1,4 +1,6 @@
 #include "PersonnelFixture.h"
+#include "TestFiles.h"
+#include <QImage>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -31,7 +33,7 @@ Report parse(const QByteArray &output)
         const QString text = QString::fromUtf8(line);
         const QString word = text.section(QLatin1Char(' '), 0, 0);
         const QString rest = text.section(QLatin1Char(' '), 1);
-        if (word == QLatin1String("SAVED"))
+        if (word == QLatin1String("SAVED") || word == QLatin1String("STORED"))
             r.saved << rest;
         else if (word == QLatin1String("DELETED"))
             r.deleted << rest;
@@ -96,6 +98,42 @@ TEST_F(ReliabilityTest, EverySaveReportedBeforeAKillIsInTheFile)
     }
     EXPECT_GT(checked, 0) << "the worker never got to save";
     std::printf("kills survived: %d, saves checked: %d\n", kills, checked);
+}
+
+TEST_F(ReliabilityTest, APhotoKilledWhileBeingStoredIsTheOldOrTheNewNeverAPart)
+{
+    // Two pictures Qt can decode, large enough to take many blocks.
+    QStringList pictures;
+    for (const auto &[name, colour] : {std::pair{"a.png", Qt::red}, std::pair{"b.png", Qt::blue}}) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(colour);
+        for (int y = 0; y < image.height(); y += 3)
+            image.setPixel(y % image.width(), y, qRgb(y % 256, 7, 9)); // no two alike, little compression
+        const QString path = env.root() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(image.save(path));
+        pictures << path;
+    }
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('0001', '王建国')"));
+    const QByteArray first = testsupport::contents(pictures[0]), second = testsupport::contents(pictures[1]);
+    std::mt19937 random(7);
+    const int kills = scaled(4, 20);
+    int stored = 0;
+    for (int k = 0; k < kills; ++k) {
+        QProcess worker;
+        start(worker, "photo", pictures.join(QLatin1Char('|')), 100000);
+        worker.waitForReadyRead(10000);
+        QTest::qWait(std::uniform_int_distribution<int>(20, 400)(random));
+        ::kill(static_cast<pid_t>(worker.processId()), SIGKILL);
+        worker.waitForFinished();
+        const Report r = parse(worker.readAllStandardOutput());
+        EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join('\n').toStdString();
+        ASSERT_EQ(integrity(), QStringLiteral("ok"));
+        const QByteArray photo = scalar(QStringLiteral("select izp from tbygjbxx")).toByteArray();
+        EXPECT_TRUE(photo == first || photo == second) << "a photo of " << photo.size() << " bytes is a part";
+        stored += r.saved.size();
+    }
+    EXPECT_GT(stored, 0) << "the worker never got to store a photo";
+    std::printf("photo kills survived: %d, photos stored before them: %d\n", kills, stored);
 }
 
 TEST_F(ReliabilityTest, TwoProgramsOnOneFileLoseNothingAndNeverSayLocked)

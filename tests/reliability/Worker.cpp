@@ -1,8 +1,11 @@
 // A second Perlona at work: it saves, deletes and recomputes through the real
 // salary window and prints one line per finished operation, so the test that
 // starts it knows exactly what was reported done before it was killed.
-// args: program folder, configuration folder, mode (save | mix), name prefix, rounds
+// args: program folder, configuration folder, mode (save | mix | photo),
+// name prefix (photo: the two picture files, joined by '|'), rounds
+#include "Connection.h"
 #include "DeploymentSettings.h"
+#include "ImageModal.h"
 #include "MsgBox.h"
 #include "ProgramFolder.h"
 #include "clsYggz.h"
@@ -47,6 +50,24 @@ int main(int argc, char **argv)
         say("MSG", call.text);
         return forms::Answer::OK;
     });
+
+    if (args[3] == QLatin1String("photo")) {
+        // The photo of the first employee, stored again and again through the
+        // photo routines, alternating between two pictures.
+        const QStringList pictures = prefix.split(QLatin1Char('|'));
+        db::Connection connection;
+        connection.open(config::personnelConnectionString());
+        db::Recordset rs;
+        rs.open(QStringLiteral("select * from tbygjbxx"), connection);
+        for (int i = 0; i < rounds; ++i) {
+            rs.moveFirst();
+            const int before = shown;
+            ImageModal::StorePhoto(pictures[i % 2], rs);
+            if (shown == before)
+                say("STORED", pictures[i % 2]);
+        }
+        return shown == 0 ? 0 : 1;
+    }
 
     frmYggz window;
     window.show();
