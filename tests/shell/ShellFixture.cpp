@@ -8,11 +8,9 @@
 #include "ProgramValues.h"
 #include "ModalCatcher.h"
 
-#ifdef PERLONA_HAVE_DB
 #include "Command.h"
 #include "Connection.h"
 #include "PersonnelSchema.h"
-#endif
 
 #include <QApplication>
 #include <QFile>
@@ -71,20 +69,11 @@ QStringList ShellFixture::libraryMessages() const
 
 bool ShellFixture::controlLibraryBuilt()
 {
-#ifdef PERLONA_HAVE_DB
     return QFileInfo::exists(builtControlLibrary());
-#else
-    return false;
-#endif
 }
 
 void ShellFixture::registerControlWithAccount(const QString &name, const QString &password)
 {
-#ifndef PERLONA_HAVE_DB
-    Q_UNUSED(name);
-    Q_UNUSED(password);
-    FAIL() << "the data layer is not built";
-#else
     QLibrary library(builtControlLibrary());
     ASSERT_TRUE(library.load()) << library.errorString().toStdString();
     using Register = int (*)();
@@ -106,5 +95,4 @@ void ShellFixture::registerControlWithAccount(const QString &name, const QString
     insert.addParameter(name);
     insert.addParameter(config::PasswordHash::make(password));
     insert.execute();
-#endif
 }
