@@ -71,7 +71,7 @@ Messages &messages()
 QString uniqueName(const char *prefix)
 {
     static int n = 0;
-    return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++n);
+    return QStringLiteral("%1%2").arg(QString::fromUtf8(prefix)).arg(++n);
 }
 
 // One database per size for the window and a copy of it for the raw side,
