@@ -8,6 +8,7 @@ PERLONA_PACKAGES=(
   unixodbc-dev unixodbc odbcinst libsqliteodbc
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql odbc-postgresql
   fonts-noto-cjk qt6-translations-l10n xdg-utils xvfb xauth
   desktop-file-utils libglib2.0-bin libnss-wrapper
 )

@@ -1,0 +1,166 @@
+#include "PostgresServer.h"
+
+#include "Command.h"
+#include "Connection.h"
+#include "PostgresDataSource.h"
+#include "detail/ConnectionString.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+QString scriptPath()
+{
+    return QStringLiteral(PERLONA_PG_SCRIPT);
+}
+
+QString stateValue(const QString &text, const QString &key)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    }
+    throw std::runtime_error(("server state lacks " + key).toStdString());
+}
+
+// Sets the data source `dsn` in $ODBCINI, replacing a section of that name.
+void writeDataSource(const QString &dsn, const QVector<std::pair<QString, QString>> &keys)
+{
+    const QString path = qEnvironmentVariable("ODBCINI");
+    if (path.isEmpty())
+        throw std::runtime_error("ODBCINI is not set: make a TestEnvironment first");
+    QFile file(path);
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    file.close();
+    QString section = QLatin1Char('[') + dsn + QStringLiteral("]\n");
+    for (const auto &[key, value] : keys)
+        section += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    if (text.contains(QLatin1Char('[') + dsn + QLatin1Char(']')))
+        throw std::runtime_error(("data source written twice: " + dsn).toStdString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw std::runtime_error(("cannot write " + path).toStdString());
+    file.write(QStringLiteral("\n").toUtf8() + section.toUtf8());
+}
+
+int executeOn(const QString &connectionString, const QString &sql)
+{
+    db::Connection connection;
+    connection.open(connectionString);
+    db::Command command(connection);
+    command.setText(sql);
+    return command.execute();
+}
+
+} // namespace
+
+PostgresServer::PostgresServer(QString stateFile, bool owned) : m_stateFile(std::move(stateFile)), m_owned(owned)
+{
+    QFile file(m_stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read the server state " + m_stateFile).toStdString());
+    const QString text = QString::fromUtf8(file.readAll());
+    m_host = stateValue(text, QStringLiteral("host"));
+    m_port = stateValue(text, QStringLiteral("port"));
+    m_user = stateValue(text, QStringLiteral("user"));
+    m_password = stateValue(text, QStringLiteral("password"));
+}
+
+PostgresServer::~PostgresServer()
+{
+    if (m_owned) {
+        try {
+            run(QStringLiteral("stop"));
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+const PostgresServer &PostgresServer::shared()
+{
+    static const std::unique_ptr<PostgresServer> server = [] {
+        const QString state = QStringLiteral(PERLONA_PG_STATE);
+        if (!QFile::exists(state))
+            throw std::runtime_error("no PostgreSQL server for this run: run the test through ctest, "
+                                     "whose fixture starts it");
+        return std::unique_ptr<PostgresServer>(new PostgresServer(state, false));
+    }();
+    return *server;
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::startPrivate()
+{
+    // The state file lives as long as the server: its folder is kept.
+    static QTemporaryDir folder;
+    const QString state = folder.filePath(QUuid::createUuid().toString(QUuid::Id128));
+    QProcess p;
+    p.start(scriptPath(), {QStringLiteral("start"), state});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        throw std::runtime_error(("cannot start a server: " + p.readAllStandardError()).toStdString());
+    return std::unique_ptr<PostgresServer>(new PostgresServer(state, true));
+}
+
+void PostgresServer::run(const QString &command) const
+{
+    QProcess p;
+    p.start(scriptPath(), {command, m_stateFile});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(
+            ("server " + command.toUtf8() + " failed: " + p.readAllStandardError()).toStdString());
+}
+
+void PostgresServer::pause() const
+{
+    run(QStringLiteral("pause"));
+}
+
+void PostgresServer::resume() const
+{
+    run(QStringLiteral("resume"));
+}
+
+PostgresDatabase::PostgresDatabase(const PostgresServer &server, const QString &dsn)
+    : m_server(server), m_dsn(dsn),
+      m_name(QStringLiteral("perlona_") + QUuid::createUuid().toString(QUuid::Id128).left(16))
+{
+    writeDataSource(m_dsn + QStringLiteral("_admin"),
+                    config::postgresDataSource(server.host(), server.port(), QStringLiteral("postgres")));
+    writeDataSource(m_dsn, config::postgresDataSource(server.host(), server.port(), m_name));
+    executeOn(adminConnectionString(), QStringLiteral("create database ") + m_name);
+}
+
+PostgresDatabase::~PostgresDatabase()
+{
+    try {
+        executeOn(adminConnectionString(), QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
+    } catch (const std::exception &) {
+        // A paused server takes its databases with it.
+    }
+}
+
+QString PostgresDatabase::connectionString() const
+{
+    return m_server.connectionString(m_dsn);
+}
+
+QString PostgresDatabase::adminConnectionString() const
+{
+    return m_server.connectionString(m_dsn + QStringLiteral("_admin"));
+}
+
+QString PostgresServer::connectionString(const QString &dsn) const
+{
+    return db::ConnectionString()
+        .add(QStringLiteral("dsn"), dsn)
+        .add(QStringLiteral("uid"), m_user)
+        .add(QStringLiteral("pwd"), m_password)
+        .toString();
+}
+
+} // namespace testsupport

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace testsupport {
+
+// A throwaway PostgreSQL server reached through its Unix socket: the one that
+// CTest starts for the run (tests/support/postgres-server.sh), or a
+// private one that a test starts, pauses and resumes itself.
+class PostgresServer {
+public:
+    // The run's server. Throws std::runtime_error when it is not running
+    // (the test was not started by CTest, whose fixture starts it).
+    static const PostgresServer &shared();
+    // A new server of the test's own, removed when the object goes.
+    static std::unique_ptr<PostgresServer> startPrivate();
+    ~PostgresServer();
+    PostgresServer(const PostgresServer &) = delete;
+    PostgresServer &operator=(const PostgresServer &) = delete;
+
+    // The server goes away (connections drop) and comes back on the same data.
+    void pause() const;
+    void resume() const;
+
+    QString host() const { return m_host; } // the socket folder
+    QString port() const { return m_port; }
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+    // dsn=...;uid=...;pwd=... of a data source on this server as its role.
+    QString connectionString(const QString &dsn) const;
+
+private:
+    PostgresServer(QString stateFile, bool owned);
+    void run(const QString &command) const;
+
+    QString m_stateFile;
+    bool m_owned;
+    QString m_host, m_port, m_user, m_password;
+};
+
+// A database of its own on a server, dropped when the object goes, and the
+// user data source `dsn` on it written into $ODBCINI (the test environment's),
+// with a second source "<dsn>_admin" on the server's maintenance database.
+class PostgresDatabase {
+public:
+    PostgresDatabase(const PostgresServer &server, const QString &dsn);
+    ~PostgresDatabase();
+    PostgresDatabase(const PostgresDatabase &) = delete;
+    PostgresDatabase &operator=(const PostgresDatabase &) = delete;
+
+    QString name() const { return m_name; }
+    QString dsn() const { return m_dsn; }
+    // dsn=...;uid=...;pwd=... of the data source.
+    QString connectionString() const;
+
+private:
+    QString adminConnectionString() const;
+
+    const PostgresServer &m_server;
+    QString m_dsn;
+    QString m_name;
+};
+
+} // namespace testsupport

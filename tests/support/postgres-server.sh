@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for a test run, reachable only through a Unix
+# socket in its own temporary folder.
+#
+#   postgres-server.sh start STATE   make a cluster, start it, write STATE
+#   postgres-server.sh pause STATE   stop the server, keep its data
+#   postgres-server.sh resume STATE  start it again
+#   postgres-server.sh stop STATE    stop it and remove its folder and STATE
+#
+# STATE holds key=value lines: folder, host (the socket folder), port, user,
+# password. The role may create databases; its password holds ';' and '}' so
+# that every path that carries it is tested with both.
+set -euo pipefail
+
+command=${1:?command}
+state=${2:?state file}
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/initdb" ] || { echo "PostgreSQL server programs not found (Debian package postgresql)" >&2; exit 1; }
+
+# The server refuses to run as root: as root it runs as the postgres account.
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+read_state() {
+  sed -n "s/^$1=//p" "$state" | head -n 1
+}
+
+pg_ctl_start() {
+  local folder=$1
+  as_server "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -s -t 30 start || {
+    cat "$folder/server.log" >&2
+    exit 1
+  }
+}
+
+stop_server() {
+  [ -f "$state" ] || return 0
+  local folder
+  folder=$(read_state folder)
+  case $folder in
+  /tmp/perlona-pg.*)
+    as_server "$bindir/pg_ctl" -D "$folder/data" -w -s -m immediate stop >/dev/null 2>&1 || true
+    rm -rf -- "$folder"
+    ;;
+  esac
+  rm -f -- "$state"
+}
+
+case $command in
+start)
+  # A run that was cut short left its server behind.
+  stop_server
+  folder=$(mktemp -d /tmp/perlona-pg.XXXXXX)
+  chmod 0755 "$folder"
+  mkdir "$folder/data" "$folder/socket"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$folder" "$folder/data" "$folder/socket"
+  chmod 0700 "$folder/data"
+  # The server's own account signs in through the socket by peer; every other
+  # role by password.
+  as_server "$bindir/initdb" -D "$folder/data" -U postgres -E UTF8 --locale=C.UTF-8 -N \
+    --auth-local=peer --auth-host=reject >"$folder/initdb.log" 2>&1 || {
+    cat "$folder/initdb.log" >&2
+    exit 1
+  }
+  printf '%s\n' "local all postgres peer" "local all all scram-sha-256" >"$folder/data/pg_hba.conf"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$folder/data/pg_hba.conf"
+  cat >>"$folder/data/postgresql.conf" <<EOF
+listen_addresses = ''
+unix_socket_directories = '$folder/socket'
+port = 5432
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 200
+shared_buffers = 32MB
+lc_messages = 'C'
+EOF
+  pg_ctl_start "$folder"
+  user=perlona_test
+  password="pw;x}y'z"
+  printf '%s\n' "create role $user login createdb password :'password';" |
+    as_server "$bindir/psql" -h "$folder/socket" -p 5432 -U postgres -d postgres -q -X \
+      -v ON_ERROR_STOP=1 -v password="$password"
+  umask 077
+  printf '%s\n' "folder=$folder" "host=$folder/socket" "port=5432" "user=$user" "password=$password" >"$state"
+  ;;
+pause)
+  folder=$(read_state folder)
+  as_server "$bindir/pg_ctl" -D "$folder/data" -w -s -m fast stop
+  ;;
+resume)
+  pg_ctl_start "$(read_state folder)"
+  ;;
+stop)
+  stop_server
+  ;;
+*)
+  echo "unknown command: $command" >&2
+  exit 2
+  ;;
+esac
