@@ -1,6 +1,7 @@
 #include "PersonnelSchema.h"
 
 #include "DbError.h"
+#include "PersonnelTables.h"
 #include "detail/PasswordGate.h"
 #include "detail/SqliteError.h"
 #include "detail/SqliteHandle.h"
@@ -16,32 +17,38 @@ namespace db {
 
 namespace {
 
-// A column of the schema by its prefix: f number, d date, dxjsj date and time,
-// i whole number, izp bytes, the rest text. Each check is named after its
-// column so that a refused value can be reported by column. date() alone lets
+// A column of the schema by its kind. Each check is named after its column so
+// that a refused value can be reported by column. date() alone lets
 // 2023-02-30 through; the "+0 days" modifier normalises it, so it no longer
 // matches the stored text.
 QString columnSql(const QString &name, bool unique = false)
 {
     QString type;
     QString check;
-    if (name == QLatin1String("izp")) {
+    switch (columnKind(name)) {
+    case ColumnKind::Bytes:
         type = QStringLiteral("BLOB");
-    } else if (name == QLatin1String("dxjsj")) {
+        break;
+    case ColumnKind::DateTime:
         type = QStringLiteral("DATETIME");
         check = QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND datetime(%1, '+0 days') IS %1)");
-    } else if (name.startsWith(QLatin1Char('d'))) {
+        break;
+    case ColumnKind::Date:
         type = QStringLiteral("DATE");
         check = QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND date(%1, '+0 days') IS %1)");
-    } else if (name.startsWith(QLatin1Char('f'))) {
+        break;
+    case ColumnKind::Number:
         type = QStringLiteral("REAL");
         // An amount beyond the double range arrives as infinity; it is no amount.
         check = QStringLiteral("typeof(%1) IN ('integer','null') OR (typeof(%1)='real' AND abs(%1)<=1.7976931348623157e308)");
-    } else if (name.startsWith(QLatin1Char('i'))) {
+        break;
+    case ColumnKind::Integer:
         type = QStringLiteral("INTEGER");
         check = QStringLiteral("typeof(%1) IN ('integer','null')");
-    } else {
+        break;
+    case ColumnKind::Text:
         type = QStringLiteral("TEXT");
+        break;
     }
     QString sql = QStringLiteral("  %1 %2").arg(name, type);
     if (unique)
@@ -76,22 +83,10 @@ struct Transaction {
 
 QString personnelSchemaSql()
 {
-    return tableSql(QStringLiteral("tbygjbxx"),
-                    {"cbh", "vcxm", "cxb", "dcsrq", "vcszbm", "vcjg", "vcxl", "vczy", "dcjgzsj",
-                     "djrdwsj", "dqxsj", "ddrbmsj", "vczc", "drdsj", "cdh", "vcysf", "vcyzw",
-                     "vcygzdw", "izp", "vcbz"},
-                    QStringLiteral("cbh"))
-        + tableSql(QStringLiteral("tbygkqxx"),
-                   {"vcssbm", "vcxm", "dcqsj", "dgxsj", "dkgsj", "dqjsj", "dztsj", "dcdsj", "djbsj",
-                    "dccsj", "vcjbgzbs", "dxjsj", "iqjts"},
-                   QStringLiteral("vcxm"))
-        + tableSql(QStringLiteral("tbyggzpj"), {"vcxm", "vcssbm", "vcgzyj", "vcgztd", "vcywsp", "vcbz"},
-                   QStringLiteral("vcxm"))
-        + tableSql(QStringLiteral("tbyggz"),
-                   {"vcssbm", "vcxm", "fdx", "fbt", "fjj", "fjb", "fzfbt", "ffz", "fylj", "fylbx",
-                    "fzfgjj", "fsds", "fsfgz"},
-                   QStringLiteral("vcxm"))
-        + tableSql(QStringLiteral("tbdlxx"), {"vcyhm", "vcmm"}, QStringLiteral("vcyhm"));
+    QString sql;
+    for (const PersonnelTable &t : personnelTables())
+        sql += tableSql(t.name, t.columns, t.key);
+    return sql;
 }
 
 void createPersonnelDatabase(const QString &path, const QString &databasePassword)

@@ -1,0 +1,86 @@
+#include "PostgresSchema.h"
+
+#include "Command.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "PersonnelTables.h"
+
+namespace db {
+
+namespace {
+
+QString columnSql(const QString &table, const QString &name, bool unique)
+{
+    QString type;
+    QString check;
+    switch (columnKind(name)) {
+    case ColumnKind::Bytes:
+        type = QStringLiteral("bytea");
+        break;
+    case ColumnKind::DateTime:
+        // Whole seconds, as the file keeps them.
+        type = QStringLiteral("timestamp(0)");
+        check = QStringLiteral("%1 between '0001-01-01 00:00:00' and '9999-12-31 23:59:59'");
+        break;
+    case ColumnKind::Date:
+        type = QStringLiteral("date");
+        check = QStringLiteral("%1 between '0001-01-01' and '9999-12-31'");
+        break;
+    case ColumnKind::Number:
+        type = QStringLiteral("double precision");
+        // abs() of NaN is NaN, which compares above every number.
+        check = QStringLiteral("abs(%1) <= 1.7976931348623157e308");
+        break;
+    case ColumnKind::Integer:
+        type = QStringLiteral("bigint");
+        break;
+    case ColumnKind::Text:
+        type = QStringLiteral("text");
+        break;
+    }
+    QString sql = QStringLiteral("  %1 %2").arg(name, type);
+    // Named as the server would name it, so a refusal names table and column.
+    if (unique)
+        sql += QStringLiteral(" constraint %1_%2_key unique").arg(table, name);
+    if (!check.isEmpty())
+        sql += QStringLiteral(" constraint %1 check (%2)").arg(name, check.arg(name));
+    return sql;
+}
+
+} // namespace
+
+QStringList postgresSchemaStatements()
+{
+    QStringList statements;
+    for (const PersonnelTable &t : personnelTables()) {
+        QStringList lines;
+        for (const QString &c : t.columns)
+            lines << columnSql(t.name, c, c == t.key);
+        lines << QStringLiteral("  rowid bigint generated always as identity primary key");
+        statements << QStringLiteral("create table %1 (\n%2\n)").arg(t.name, lines.join(QStringLiteral(",\n")));
+    }
+    return statements;
+}
+
+void createPostgresSchema(Connection &connection)
+{
+    const auto run = [&](const QString &sql) {
+        Command command(connection);
+        command.setText(sql);
+        command.execute();
+    };
+    run(QStringLiteral("begin"));
+    try {
+        for (const QString &statement : postgresSchemaStatements())
+            run(statement);
+        run(QStringLiteral("commit"));
+    } catch (const DbError &) {
+        try {
+            run(QStringLiteral("rollback"));
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+}
+
+} // namespace db
