@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "DbErrorCapture.h"
 #include "Recordset.h"
 #include "TestEnvironment.h"
 #include <QVariant>
@@ -25,16 +26,4 @@ protected:
     db::Connection conn;
 };
 
-// The number and description of what `f` throws; number 0 when it does not throw.
-template <typename F> db::DbError thrown(F &&f)
-{
-    try {
-        f();
-    } catch (const db::DbError &e) {
-        return e;
-    }
-    return db::DbError(0, QString());
-}
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
 

@@ -1,6 +1,7 @@
 #include "DbTestFixture.h"
 
 #include "Field.h"
+#include "PhotoChunks.h"
 #include <QDate>
 #include <QDateTime>
 #include <functional>
@@ -164,29 +165,9 @@ protected:
         exec("insert into tbygjbxx (cbh, vcxm) values ('002', '李四')");
         rs.open("select * from tbygjbxx", conn);
     }
-    static QByteArray bytes(int n, char seed)
-    {
-        QByteArray b(n, Qt::Uninitialized);
-        for (int i = 0; i < n; ++i)
-            b[i] = char(seed + i * 7);
-        return b;
-    }
-    void store(const QByteArray &b)
-    {
-        rs.field("izp").setValue(QVariant());
-        for (qsizetype i = 0; i < b.size(); i += 100)
-            rs.field("izp").appendChunk(b.mid(i, 100));
-        rs.update();
-    }
-    QByteArray readAll()
-    {
-        QByteArray all;
-        for (QByteArray c = rs.field("izp").getChunk(100); !c.isEmpty(); c = rs.field("izp").getChunk(100)) {
-            EXPECT_LE(c.size(), 100);
-            all += c;
-        }
-        return all;
-    }
+    static QByteArray bytes(int n, char seed) { return testsupport::patternBytes(n, seed); }
+    void store(const QByteArray &b) { testsupport::storePhoto(rs, b); }
+    QByteArray readAll() { return testsupport::readPhoto(rs); }
     QVariant stored(const QString &cbh)
     {
         db::Command cmd(conn);
