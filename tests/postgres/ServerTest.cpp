@@ -17,7 +17,7 @@ TEST(PostgresServerTest, ReachedThroughADataSourceWithAPasswordOfSeparators)
     const PostgresServer &server = PostgresServer::shared();
     ASSERT_TRUE(server.password().contains(QLatin1Char(';')));
     ASSERT_TRUE(server.password().contains(QLatin1Char('}')));
-    PostgresDatabase database(server, QStringLiteral("perlona_pg"));
+    PostgresDatabase database(server);
     db::Connection c;
     c.open(database.connectionString());
     db::Command cmd(c);

@@ -70,6 +70,9 @@ PostgresServer::PostgresServer(QString stateFile, bool owned) : m_stateFile(std:
     m_port = stateValue(text, QStringLiteral("port"));
     m_user = stateValue(text, QStringLiteral("user"));
     m_password = stateValue(text, QStringLiteral("password"));
+    // The server's copy of the driver list, whose driver writes no log file.
+    if (!qEnvironmentVariableIsSet("ODBCSYSINI"))
+        qputenv("ODBCSYSINI", QFile::encodeName(stateValue(text, QStringLiteral("folder"))));
 }
 
 PostgresServer::~PostgresServer()
@@ -125,9 +128,9 @@ void PostgresServer::resume() const
     run(QStringLiteral("resume"));
 }
 
-PostgresDatabase::PostgresDatabase(const PostgresServer &server, const QString &dsn)
-    : m_server(server), m_dsn(dsn),
-      m_name(QStringLiteral("perlona_") + QUuid::createUuid().toString(QUuid::Id128).left(16))
+PostgresDatabase::PostgresDatabase(const PostgresServer &server)
+    : m_server(server), m_dsn(QStringLiteral("perlona_") + QUuid::createUuid().toString(QUuid::Id128).left(16)),
+      m_name(m_dsn)
 {
     writeDataSource(m_dsn + QStringLiteral("_admin"),
                     config::postgresDataSource(server.host(), server.port(), QStringLiteral("postgres")));

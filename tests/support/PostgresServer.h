@@ -39,12 +39,14 @@ private:
     QString m_host, m_port, m_user, m_password;
 };
 
-// A database of its own on a server, dropped when the object goes, and the
-// user data source `dsn` on it written into $ODBCINI (the test environment's),
-// with a second source "<dsn>_admin" on the server's maintenance database.
+// A database of its own on a server, dropped when the object goes, and a user
+// data source on it written into $ODBCINI (the test environment's), with a
+// second source "<dsn>_admin" on the server's maintenance database. The data
+// source is named as the database: the driver manager keeps what it read of
+// a data source for the life of the process.
 class PostgresDatabase {
 public:
-    PostgresDatabase(const PostgresServer &server, const QString &dsn);
+    explicit PostgresDatabase(const PostgresServer &server);
     ~PostgresDatabase();
     PostgresDatabase(const PostgresDatabase &) = delete;
     PostgresDatabase &operator=(const PostgresDatabase &) = delete;

@@ -8,7 +8,10 @@
 #   postgres-server.sh stop STATE    stop it and remove its folder and STATE
 #
 # STATE holds key=value lines: folder, host (the socket folder), port, user,
-# password. The role may create databases; its password holds ';' and '}' so
+# password. The folder also holds a copy of the driver manager's list of
+# drivers with the PostgreSQL driver's communication log off, for the tests to
+# use as ODBCSYSINI: Debian's list turns it on, so every test process would
+# leave a log file in the temporary folder. The role may create databases; its password holds ';' and '}' so
 # that every path that carries it is tested with both.
 set -euo pipefail
 
@@ -87,6 +90,10 @@ EOF
   printf '%s\n' "create role $user login createdb password :'password';" |
     as_server "$bindir/psql" -h "$folder/socket" -p 5432 -U postgres -d postgres -q -X \
       -v ON_ERROR_STOP=1 -v password="$password"
+  for driver in "PostgreSQL Unicode" SQLite3; do
+    odbcinst -q -d -n "$driver" | sed 's/^CommLog=.*/CommLog=0/'
+    echo
+  done >"$folder/odbcinst.ini"
   umask 077
   printf '%s\n' "folder=$folder" "host=$folder/socket" "port=5432" "user=$user" "password=$password" >"$state"
   ;;

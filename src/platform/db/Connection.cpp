@@ -46,4 +46,11 @@ bool Connection::isOpen() const
     return m_provider && m_provider->isOpen();
 }
 
+const Dialect &Connection::dialect() const
+{
+    if (!isOpen())
+        throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+    return m_provider->dialect();
+}
+
 } // namespace db

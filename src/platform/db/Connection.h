@@ -7,6 +7,7 @@ namespace db {
 
 class Recordset;
 class Command;
+class Dialect;
 namespace detail { class Provider; }
 
 // One connection to a database, opened from a connection string:
@@ -26,6 +27,9 @@ public:
     // Throws DbError (ObjectClosed) when the connection is not open.
     void close();
     bool isOpen() const;
+    // The SQL of the engine the connection reached. Throws DbError
+    // (ObjectClosed) when the connection is not open.
+    const Dialect &dialect() const;
 
     std::shared_ptr<detail::Provider> provider() const { return m_provider; }
 

@@ -1,6 +1,7 @@
 #include "OdbcHandle.h"
 
 #include "DbError.h"
+#include "OdbcError.h"
 #include <QStringList>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -47,13 +48,7 @@ void OdbcHandle::check(SQLRETURN rc, const QString &what, const QString &secret)
     QString detail = diagnostics(&state);
     if (!secret.isEmpty())
         detail.replace(secret, QStringLiteral("***"));
-    // SQLSTATE classes: 23 integrity (a duplicate key), 42 statement text, 22 data.
-    int32_t number = Err::Fail;
-    if (state.startsWith(QLatin1String("23")) || state.startsWith(QLatin1String("42")))
-        number = Err::ErrorsInCommand;
-    else if (state.startsWith(QLatin1String("22")))
-        number = Err::CantConvertValue;
-    throw DbError(number, detail.isEmpty() ? what : what + QStringLiteral("：") + detail);
+    throw OdbcError::make(state, detail, what);
 }
 
 } // namespace db::detail

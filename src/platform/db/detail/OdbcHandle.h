@@ -21,8 +21,8 @@ public:
 
     // The driver's diagnostics, one line each; `firstState` gets the first SQLSTATE.
     QString diagnostics(QString *firstState = nullptr) const;
-    // Throws DbError (by SQLSTATE class, else Fail) unless `rc` is a success; `what` says in Chinese
-    // what failed, `secret` (a password) is cut out of the driver's text.
+    // Throws DbError (OdbcError's mapping of the SQLSTATE) unless `rc` is a success; `what` says in
+    // Chinese what failed, `secret` (a password) is cut out of the driver's text.
     void check(SQLRETURN rc, const QString &what, const QString &secret = QString()) const;
 
 private:

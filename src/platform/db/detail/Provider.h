@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialect.h"
 #include "RowEdit.h"
 #include "Snapshot.h"
 #include <QString>
@@ -40,6 +41,8 @@ public:
     virtual int execute(const QString &sql, const QVector<QVariant> &parameters) = 0;
     // The stored value of one column of one row, read by rowid. Throws DbError.
     virtual QVariant readValue(const QString &table, const QString &column, qint64 rowid) = 0;
+    // The SQL of the engine behind the connection.
+    virtual const Dialect &dialect() const { return Dialect::sqlite(); }
 };
 
 } // namespace db::detail

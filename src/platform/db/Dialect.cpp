@@ -1,0 +1,38 @@
+#include "Dialect.h"
+
+namespace db {
+
+const Dialect &Dialect::sqlite()
+{
+    static const Dialect d(Engine::Sqlite);
+    return d;
+}
+
+const Dialect &Dialect::postgres()
+{
+    static const Dialect d(Engine::Postgres);
+    return d;
+}
+
+QString Dialect::equalsIgnoringCase(const QString &column) const
+{
+    if (m_engine == Engine::Postgres)
+        return QStringLiteral("lower(%1)=lower(?)").arg(column);
+    return QStringLiteral("%1=? collate nocase").arg(column);
+}
+
+QString Dialect::daysFrom(const QString &dateColumn) const
+{
+    if (m_engine == Engine::Postgres)
+        return QStringLiteral("(cast(? as date) - %1)").arg(dateColumn);
+    return QStringLiteral("cast(round(julianday(?) - julianday(date(%1))) as integer)").arg(dateColumn);
+}
+
+QString Dialect::byteLength(const QString &column) const
+{
+    if (m_engine == Engine::Postgres)
+        return QStringLiteral("octet_length(%1)").arg(column);
+    return QStringLiteral("length(%1)").arg(column);
+}
+
+} // namespace db

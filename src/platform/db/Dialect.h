@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+// The SQL that differs between the two engines, one place per difference, so
+// that windows and controllers write a statement once for both. A connection
+// hands out the dialect of the engine it reached.
+class Dialect {
+public:
+    enum class Engine { Sqlite, Postgres };
+
+    static const Dialect &sqlite();
+    static const Dialect &postgres();
+
+    Engine engine() const { return m_engine; }
+
+    // "<column> = ?" where letter case does not count.
+    QString equalsIgnoringCase(const QString &column) const;
+    // The whole days from the date in `dateColumn` to a date bound at "?"
+    // (a QDate parameter); Null when the column is Null.
+    QString daysFrom(const QString &dateColumn) const;
+    // The size in bytes of a long binary column's value.
+    QString byteLength(const QString &column) const;
+    // Whether "select *" returns the row identity "rowid" as a column (then
+    // the data layer takes it out of the fields).
+    bool rowidIsColumn() const { return m_engine == Engine::Postgres; }
+
+private:
+    explicit Dialect(Engine engine) : m_engine(engine) {}
+    Engine m_engine;
+};
+
+} // namespace db
