@@ -4,6 +4,7 @@
 #include "ui_usrCtlLog.h"
 
 #include "DbError.h"
+#include "Dialect.h"
 #include "LoginConnection.h"
 #include "MsgBox.h"
 #include "PasswordHash.h"
@@ -180,8 +181,8 @@ void usrCtlLog::Definity()
         // The name is looked up regardless of letter case, so an account typed in
         // another case is found and then refused by the exact comparison below;
         // an exact match comes first when two accounts differ only in case.
-        m_command->setText(QStringLiteral(
-            "select * from tbdlxx where vcyhm=? collate nocase order by vcyhm=? desc"));
+        m_command->setText(QStringLiteral("select * from tbdlxx where %1 order by vcyhm=? desc")
+                               .arg(m_connection.dialect().equalsIgnoringCase(QStringLiteral("vcyhm"))));
         const QString lookedUp = forms::trimBlanks(typedName);
         m_command->addParameter(lookedUp);
         m_command->addParameter(lookedUp);
