@@ -1,6 +1,7 @@
 #include "clsYgxj.h"
 
 #include "Clock.h"
+#include "Dialect.h"
 #include "MsgBox.h"
 #include "ProgramValues.h"
 #include <QLabel>
@@ -71,10 +72,8 @@ void clsYgxj::SaveRecord()
         const QDateTime now = attendance::Clock::now();
         // The days are counted by the database from the bound date, so every
         // row of the name counts from its own leave date; no leave date, no count.
-        command.setText(QStringLiteral(
-            "update tbygkqxx set vcxm=?, dxjsj=?,"
-            " iqjts=cast(round(julianday(?) - julianday(date(dqjsj))) as integer)"
-            " where trim(vcxm, ' ')=?"));
+        command.setText(QStringLiteral("update tbygkqxx set vcxm=?, dxjsj=?, iqjts=%1 where trim(vcxm, ' ')=?")
+                            .arg(command.dialect().daysFrom(QStringLiteral("dqjsj"))));
         command.addParameter(controlText(QStringLiteral("lbVcxm")));
         command.addParameter(now);
         command.addParameter(now.date());

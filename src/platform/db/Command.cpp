@@ -31,6 +31,11 @@ void Command::clearParameters()
     m_parameters.clear();
 }
 
+const Dialect &Command::dialect() const
+{
+    return m_provider->dialect();
+}
+
 int Command::execute()
 {
     return m_provider->execute(m_text, m_parameters);

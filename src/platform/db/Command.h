@@ -8,6 +8,7 @@
 namespace db {
 
 class Connection;
+class Dialect;
 class Recordset;
 namespace detail { class Provider; }
 
@@ -23,6 +24,9 @@ public:
     const QString &text() const { return m_text; }
     void addParameter(const QVariant &value);
     void clearParameters();
+
+    // The SQL of the engine the command runs on.
+    const Dialect &dialect() const;
 
     // Runs the statement; returns the number of rows changed. Throws DbError.
     int execute();
