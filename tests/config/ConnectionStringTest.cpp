@@ -77,3 +77,26 @@ TEST(ConnectionStrings, ShippedLoginDefaults)
     EXPECT_EQ(cs.value(QStringLiteral("uid")), QString());
     EXPECT_EQ(cs.value(QStringLiteral("pwd")), QString());
 }
+
+// The personnel database on a server: its data source, role and the database
+// password as the role's password; naming no server gives the file again.
+TEST(ConnectionStrings, PersonnelStringNamesTheServersDataSourceWhenSet)
+{
+    for (const QString &v : hostileValues) {
+        SCOPED_TRACE(v.toStdString());
+        testsupport::TestEnvironment env;
+        DeploymentSettings::write(v + QStringLiteral("p"), QStringLiteral("vemo"), QString(), QString());
+        DeploymentSettings::writePersonnelServer(QStringLiteral("perlona") + v, v + QStringLiteral("u"));
+        const auto cs = db::ConnectionString::parse(config::personnelConnectionString());
+        EXPECT_EQ(cs.keys(), (QVector<QString>{QStringLiteral("dsn"), QStringLiteral("uid"),
+                                                QStringLiteral("pwd")}));
+        EXPECT_EQ(cs.value(QStringLiteral("dsn")), QStringLiteral("perlona") + v);
+        EXPECT_EQ(cs.value(QStringLiteral("uid")), v + QStringLiteral("u"));
+        EXPECT_EQ(cs.value(QStringLiteral("pwd")), v + QStringLiteral("p"));
+
+        DeploymentSettings::writePersonnelServer(QString(), QString());
+        const auto file = db::ConnectionString::parse(config::personnelConnectionString());
+        EXPECT_EQ(file.value(QStringLiteral("data source")), env.databasePath());
+        EXPECT_EQ(file.value(QStringLiteral("Database Password")), v + QStringLiteral("p"));
+    }
+}

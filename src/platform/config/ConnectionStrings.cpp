@@ -22,6 +22,10 @@ QString personnelDatabasePath()
 
 QString personnelConnectionString()
 {
+    const QString dsn = DeploymentSettings::personnelDsn();
+    if (!dsn.isEmpty())
+        return dataSourceConnectionString(dsn, DeploymentSettings::personnelUser(),
+                                          DeploymentSettings::databasePassword());
     return personnelConnectionString(personnelDatabasePath(),
                                      DeploymentSettings::databasePassword());
 }
@@ -35,9 +39,14 @@ QString personnelConnectionString(const QString &databasePath, const QString &da
 
 QString loginConnectionString()
 {
-    return QStringLiteral("dsn=") + quoted(DeploymentSettings::loginDsn())
-        + QStringLiteral(";uid=") + quoted(DeploymentSettings::loginUser())
-        + QStringLiteral(";pwd=") + quoted(DeploymentSettings::loginPassword());
+    return dataSourceConnectionString(DeploymentSettings::loginDsn(), DeploymentSettings::loginUser(),
+                                      DeploymentSettings::loginPassword());
+}
+
+QString dataSourceConnectionString(const QString &dsn, const QString &user, const QString &password)
+{
+    return QStringLiteral("dsn=") + quoted(dsn) + QStringLiteral(";uid=") + quoted(user)
+        + QStringLiteral(";pwd=") + quoted(password);
 }
 
 } // namespace config

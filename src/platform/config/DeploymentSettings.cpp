@@ -8,7 +8,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <initializer_list>
 #include <stdexcept>
+#include <utility>
 #include <sys/stat.h>
 
 namespace config {
@@ -43,6 +45,23 @@ void prepareFolder(const QString &folder)
         throw std::runtime_error(
             QStringLiteral("cannot create folder %1").arg(folder).toStdString());
     ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+void writeValues(std::initializer_list<std::pair<QString, QString>> values)
+{
+    const QString path = DeploymentSettings::filePath();
+    prepareFolder(QFileInfo(path).absolutePath());
+    createPrivateFile(path);
+    {
+        QSettings store(path, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            store.setValue(key, value);
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
+    }
+    // QSettings may have replaced the file by a new one.
+    keepPrivate(path);
 }
 
 } // namespace
@@ -85,21 +104,25 @@ int DeploymentSettings::backupKeep()
 void DeploymentSettings::write(const QString &databasePassword, const QString &loginDsn,
                                const QString &loginUser, const QString &loginPassword)
 {
-    const QString path = filePath();
-    prepareFolder(QFileInfo(path).absolutePath());
-    createPrivateFile(path);
-    {
-        QSettings store(path, QSettings::IniFormat);
-        store.setValue(QStringLiteral("DatabasePassword"), databasePassword);
-        store.setValue(QStringLiteral("LoginDsn"), loginDsn);
-        store.setValue(QStringLiteral("LoginUser"), loginUser);
-        store.setValue(QStringLiteral("LoginPassword"), loginPassword);
-        store.sync();
-        if (store.status() != QSettings::NoError)
-            throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
-    }
-    // QSettings may have replaced the file by a new one.
-    keepPrivate(path);
+    writeValues({{QStringLiteral("DatabasePassword"), databasePassword},
+                 {QStringLiteral("LoginDsn"), loginDsn},
+                 {QStringLiteral("LoginUser"), loginUser},
+                 {QStringLiteral("LoginPassword"), loginPassword}});
+}
+
+QString DeploymentSettings::personnelDsn()
+{
+    return read(QStringLiteral("PersonnelDsn"), QString());
+}
+
+QString DeploymentSettings::personnelUser()
+{
+    return read(QStringLiteral("PersonnelUser"), QString());
+}
+
+void DeploymentSettings::writePersonnelServer(const QString &dsn, const QString &user)
+{
+    writeValues({{QStringLiteral("PersonnelDsn"), dsn}, {QStringLiteral("PersonnelUser"), user}});
 }
 
 QString DeploymentSettings::value(const QString &key, const QString &fallback)

@@ -22,6 +22,15 @@ public:
     static void write(const QString &databasePassword, const QString &loginDsn,
                       const QString &loginUser, const QString &loginPassword);
 
+    // The personnel database on a server: an ODBC data source and the role it
+    // signs in as, with DatabasePassword as the role's password. Empty: the
+    // SQLite file in the program folder.
+    static QString personnelDsn();
+    static QString personnelUser();
+    // Writes both (empty names the file again); the file stays 0600.
+    // Throws std::runtime_error.
+    static void writePersonnelServer(const QString &dsn, const QString &user);
+
     // Any other value of the store (e.g. "HelpViewer"), `fallback` when absent.
     static QString value(const QString &key, const QString &fallback = {});
 
@@ -34,6 +43,7 @@ public:
 // <program folder>/vemo.mdb
 QString personnelDatabasePath();
 // provider=SQLite;Database Password='...';data source='<program folder>/vemo.mdb',
+// or dsn=...;uid=...;pwd=... when the personnel database is on a server;
 // values quoted so that no value can add or change a key.
 QString personnelConnectionString();
 // The same for a given file and gate password (the setup tool works on a
@@ -43,5 +53,7 @@ QString personnelConnectionString(const QString &databasePath, const QString &da
 // The login control's connection string: keys dsn, uid, pwd in that order;
 // values quoted so that no value can add or change a key.
 QString loginConnectionString();
+// dsn=...;uid=...;pwd=... for any data source, user and password.
+QString dataSourceConnectionString(const QString &dsn, const QString &user, const QString &password);
 
 } // namespace config
