@@ -6,6 +6,7 @@
 #include <odbcinst.h>
 
 #include <QFile>
+#include <QStringList>
 
 #include <climits>
 #include <stdexcept>
@@ -74,8 +75,18 @@ QString OdbcIni::userIniPath()
 
 void OdbcIni::writeDsn(const QString &dsn, const QString &driver, const QString &database)
 {
+    writeKeys(dsn, {{QStringLiteral("Driver"), driver},
+                    {QStringLiteral("Database"), database},
+                    {QStringLiteral("NoCreat"), QStringLiteral("1")}});
+}
+
+void OdbcIni::writeKeys(const QString &dsn, const QVector<std::pair<QString, QString>> &keys)
+{
     // A line break would start a new key or section of the file.
-    for (const QString &v : {dsn, driver, database}) {
+    QStringList values{dsn};
+    for (const auto &key : keys)
+        values << key.second;
+    for (const QString &v : values) {
         if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
             throw SetupError(Failed, QStringLiteral("ODBC 数据源的值不能含换行: %1").arg(v));
     }
@@ -89,9 +100,8 @@ void OdbcIni::writeDsn(const QString &dsn, const QString &driver, const QString 
     }
     UserConfigMode user;
     const QByteArray name = dsn.toLocal8Bit();
-    writeKey(name, "Driver", driver);
-    writeKey(name, "Database", database);
-    writeKey(name, "NoCreat", QStringLiteral("1"));
+    for (const auto &[key, value] : keys)
+        writeKey(name, key.toLatin1().constData(), value);
     try {
         config::keepPrivate(path);
     } catch (const std::runtime_error &e) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
+#include <utility>
 
 namespace setup {
 
@@ -16,6 +18,9 @@ public:
     // database file) of the data source `dsn`, keeping its other keys and every
     // other section; the file ends up with mode 0600. Throws SetupError.
     static void writeDsn(const QString &dsn, const QString &driver, const QString &database);
+    // Sets the keys of the data source `dsn` in order, keeping its other keys
+    // and every other section; the file ends up with mode 0600. Throws SetupError.
+    static void writeKeys(const QString &dsn, const QVector<std::pair<QString, QString>> &keys);
     // Removes the data source `dsn`; nothing when it is absent. Throws SetupError.
     static void removeDsn(const QString &dsn);
     // A key of the data source `dsn`, empty when the key or the source is absent.

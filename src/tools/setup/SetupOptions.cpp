@@ -42,7 +42,7 @@ QString SetupOptions::usage()
         "  --database-password-file FILE  数据库密码 (文件第一行)\n"
         "  --force                        数据库已存在时: 保留数据, 重置数据库密码和操作员账户\n"
         "  --check                        只检查程序文件夹, 每项一行, 有失败时退出码非零\n")
-        + BackupCommands::usage();
+        + BackupCommands::usage() + QStringLiteral("\n") + ServerOptions::usage();
 }
 
 SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &defaultFolder)
@@ -61,6 +61,7 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, checkOpt, helpOpt});
     BackupCommands::addOptions(parser);
+    const ServerOptions::Parser serverParser(parser);
     if (!parser.parse(arguments))
         bad(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -71,6 +72,11 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
     options.demo = parser.isSet(demoOpt);
     options.force = parser.isSet(forceOpt);
     options.check = parser.isSet(checkOpt);
+    try {
+        options.server = serverParser.read();
+    } catch (const SetupError &e) {
+        bad(e.message());
+    }
     // A check writes nothing, so it takes nothing that is only there to be written.
     if (options.check) {
         for (const QCommandLineOption *opt : {&demoOpt, &userOpt, &passwordOpt, &dbPasswordOpt, &forceOpt}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupRequest.h"
+#include "ServerOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ struct SetupOptions {
     QString passwordFile;          // empty: prompt or random
     QString databasePasswordFile;  // empty: kept setting or random
     BackupRequest backups;
+    ServerOptions server;          // the database on a PostgreSQL server
 
     // Throws SetupError(BadArguments) naming the fault. `defaultFolder` is used
     // when --folder is not given.

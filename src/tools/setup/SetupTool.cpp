@@ -6,7 +6,9 @@
 #include "DemoData.h"
 #include "FolderCheck.h"
 #include "OdbcIni.h"
+#include "OperatorAccount.h"
 #include "Secrets.h"
+#include "ServerSetup.h"
 
 #include "Command.h"
 #include "Connection.h"
@@ -76,41 +78,13 @@ ExitCode SetupTool::run()
         return FolderCheck(m_options.folder).run();
     if (m_options.backups.any())
         return BackupCommands::run(m_options);
-    NewDatabaseGuard guard(m_databasePath);
     try {
-        bool exists = QFileInfo::exists(m_databasePath) || QFileInfo(m_databasePath).isSymLink();
-        // What an ODBC driver leaves behind when it opened a missing database.
-        if (exists && DatabaseFile::holdsNoTables(m_databasePath)) {
-            say(QStringLiteral("数据库文件中没有任何表, 当作不存在: %1").arg(m_databasePath));
-            exists = false;
+        if (m_options.server.dsn.isEmpty()) {
+            runOnFile();
+        } else {
+            gatherOperatorPassword();
+            ServerSetup(m_options, m_operatorPassword, [this](const QString &line) { say(line); }).run();
         }
-        if (exists && !m_options.force)
-            throw SetupError(Failed, QStringLiteral("数据库已存在: %1\n未做任何改动。要保留其中的数据并重置数据库密码和操作员账户, 请加 --force。")
-                                         .arg(m_databasePath));
-        // --force keeps the records of a personnel database; it never adopts other data.
-        const std::optional<QStringList> tables = exists ? DatabaseFile::tables(m_databasePath) : std::nullopt;
-        if (tables && !tables->contains(QStringLiteral("tbdlxx")))
-            throw SetupError(Failed, QStringLiteral("%1 不是人事数据库: 其中没有表 tbdlxx。\n未做任何改动。请把它移走, 或用 --folder 选另一个文件夹。")
-                                         .arg(m_databasePath));
-        gatherSecrets();
-
-        if (!exists) {
-            DatabaseFile::remove(m_databasePath);
-            guard.arm();
-        }
-        prepareDatabase(exists);
-        writeAccountAndDemo();
-
-        try {
-            config::DeploymentSettings::write(m_databasePassword, QStringLiteral("vemo"), QString(), QString());
-        } catch (const std::runtime_error &e) {
-            throw SetupError(Failed, QStringLiteral("无法写入设置文件: %1").arg(QString::fromLocal8Bit(e.what())));
-        }
-        guard.release();
-        say(QStringLiteral("已写入设置文件: %1").arg(config::DeploymentSettings::filePath()));
-
-        OdbcIni::writeDsn(QStringLiteral("vemo"), QStringLiteral("SQLite3"), m_databasePath);
-        say(QStringLiteral("已写入 ODBC 数据源 \"vemo\" (驱动 SQLite3): %1").arg(OdbcIni::userIniPath()));
     } catch (const SetupError &e) {
         print(stderr, QStringLiteral("perlona-setup: ") + e.message());
         return e.code();
@@ -132,6 +106,46 @@ ExitCode SetupTool::run()
     return registration.outcome == ControlRegistration::Outcome::Failed ? NotRegistered : Success;
 }
 
+void SetupTool::runOnFile()
+{
+    NewDatabaseGuard guard(m_databasePath);
+    bool exists = QFileInfo::exists(m_databasePath) || QFileInfo(m_databasePath).isSymLink();
+    // What an ODBC driver leaves behind when it opened a missing database.
+    if (exists && DatabaseFile::holdsNoTables(m_databasePath)) {
+        say(QStringLiteral("数据库文件中没有任何表, 当作不存在: %1").arg(m_databasePath));
+        exists = false;
+    }
+    if (exists && !m_options.force)
+        throw SetupError(Failed, QStringLiteral("数据库已存在: %1\n未做任何改动。要保留其中的数据并重置数据库密码和操作员账户, 请加 --force。")
+                                     .arg(m_databasePath));
+    // --force keeps the records of a personnel database; it never adopts other data.
+    const std::optional<QStringList> tables = exists ? DatabaseFile::tables(m_databasePath) : std::nullopt;
+    if (tables && !tables->contains(QStringLiteral("tbdlxx")))
+        throw SetupError(Failed, QStringLiteral("%1 不是人事数据库: 其中没有表 tbdlxx。\n未做任何改动。请把它移走, 或用 --folder 选另一个文件夹。")
+                                     .arg(m_databasePath));
+    gatherSecrets();
+
+    if (!exists) {
+        DatabaseFile::remove(m_databasePath);
+        guard.arm();
+    }
+    prepareDatabase(exists);
+    writeAccountAndDemo();
+
+    try {
+        config::DeploymentSettings::write(m_databasePassword, QStringLiteral("vemo"), QString(), QString());
+        // The personnel database is the file again.
+        config::DeploymentSettings::writePersonnelServer(QString(), QString());
+    } catch (const std::runtime_error &e) {
+        throw SetupError(Failed, QStringLiteral("无法写入设置文件: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    guard.release();
+    say(QStringLiteral("已写入设置文件: %1").arg(config::DeploymentSettings::filePath()));
+
+    OdbcIni::writeDsn(QStringLiteral("vemo"), QStringLiteral("SQLite3"), m_databasePath);
+    say(QStringLiteral("已写入 ODBC 数据源 \"vemo\" (驱动 SQLite3): %1").arg(OdbcIni::userIniPath()));
+}
+
 void SetupTool::gatherSecrets()
 {
     if (!m_options.databasePasswordFile.isEmpty()) {
@@ -143,7 +157,11 @@ void SetupTool::gatherSecrets()
         if (m_databasePassword.isEmpty())
             m_databasePassword = Secrets::randomPassword(24);
     }
+    gatherOperatorPassword();
+}
 
+void SetupTool::gatherOperatorPassword()
+{
     if (!m_options.passwordFile.isEmpty()) {
         m_operatorPassword = Secrets::firstLine(QStringLiteral("--password-file"), m_options.passwordFile);
     } else if (Secrets::canPrompt()) {
@@ -170,31 +188,8 @@ void SetupTool::writeAccountAndDemo()
 {
     db::Connection connection;
     connection.open(config::personnelConnectionString(m_databasePath, m_databasePassword));
-
-    const QString hash = config::PasswordHash::make(m_operatorPassword);
-    db::Command update(connection);
-    update.setText(QStringLiteral("update tbdlxx set vcmm=? where vcyhm=?"));
-    update.addParameter(hash);
-    update.addParameter(m_options.user);
-    if (update.execute() > 0) {
-        say(QStringLiteral("已重置操作员 %1 的密码").arg(m_options.user));
-    } else {
-        db::Command insert(connection);
-        insert.setText(QStringLiteral("insert into tbdlxx (vcyhm, vcmm) values (?, ?)"));
-        insert.addParameter(m_options.user);
-        insert.addParameter(hash);
-        insert.execute();
-        say(QStringLiteral("已添加操作员 %1").arg(m_options.user));
-    }
-
-    if (!m_options.demo)
-        return;
-    if (!DemoData::tablesEmpty(connection)) {
-        say(QStringLiteral("表中已有记录, 未添加示例数据"));
-        return;
-    }
-    const int count = DemoData::fill(connection);
-    say(QStringLiteral("已添加示例数据: %1 名员工及其照片、考勤、工作评价和工资").arg(count));
+    setup::writeAccountAndDemo(connection, m_options.user, m_operatorPassword, m_options.demo,
+                               [this](const QString &line) { say(line); });
 }
 
 } // namespace setup

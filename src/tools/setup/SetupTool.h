@@ -16,7 +16,10 @@ public:
     ExitCode run();
 
 private:
+    // The personnel database as a file in the program folder.
+    void runOnFile();
     void gatherSecrets();
+    void gatherOperatorPassword();
     void prepareDatabase(bool databaseExists);
     void writeAccountAndDemo();
     void say(const QString &line) const;

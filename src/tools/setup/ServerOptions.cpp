@@ -1,0 +1,62 @@
+#include "ServerOptions.h"
+
+#include "SetupError.h"
+
+#include <QRegularExpression>
+
+namespace setup {
+
+ServerOptions::Parser::Parser(QCommandLineParser &parser)
+    : m_parser(parser), m_server(QStringLiteral("server"), QString(), QStringLiteral("DSN")),
+      m_host(QStringLiteral("host"), QString(), QStringLiteral("HOST")),
+      m_port(QStringLiteral("port"), QString(), QStringLiteral("PORT")),
+      m_database(QStringLiteral("database"), QString(), QStringLiteral("NAME")),
+      m_role(QStringLiteral("db-user"), QString(), QStringLiteral("ROLE"))
+{
+    parser.addOptions({m_server, m_host, m_port, m_database, m_role});
+}
+
+ServerOptions ServerOptions::Parser::read() const
+{
+    const auto bad = [](const QString &message) { throw SetupError(BadArguments, message); };
+    ServerOptions options;
+    for (const QCommandLineOption *opt : {&m_server, &m_host, &m_port, &m_database, &m_role}) {
+        if (m_parser.values(*opt).size() > 1)
+            bad(QStringLiteral("--%1 只能给一次").arg(opt->names().first()));
+    }
+    options.dsn = m_parser.value(m_server);
+    options.host = m_parser.value(m_host);
+    options.port = m_parser.value(m_port);
+    options.database = m_parser.value(m_database);
+    options.role = m_parser.value(m_role);
+    if (m_parser.isSet(m_server) && options.dsn.isEmpty())
+        bad(QStringLiteral("--server: 数据源名称为空"));
+    if (options.dsn.isEmpty()) {
+        for (const QCommandLineOption *opt : {&m_host, &m_port, &m_database, &m_role}) {
+            if (m_parser.isSet(*opt))
+                bad(QStringLiteral("--%1 只能与 --server 同用").arg(opt->names().first()));
+        }
+    }
+    static const QRegularExpression port(QStringLiteral("^[0-9]{1,5}$"));
+    if (!options.port.isEmpty() && (!port.match(options.port).hasMatch() || options.port.toInt() > 65535))
+        bad(QStringLiteral("--port: 不是端口号: %1").arg(options.port));
+    // Every value lands in the data source file, one key per line.
+    for (const QString &v : {options.dsn, options.host, options.database, options.role}) {
+        if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
+            bad(QStringLiteral("选项的值不能含换行"));
+    }
+    return options;
+}
+
+QString ServerOptions::usage()
+{
+    return QStringLiteral(
+        "       perlona-setup --server DSN [--host HOST] [--port PORT] [--database NAME] [--db-user ROLE]\n"
+        "                    [--demo] [--user NAME] [--password-file FILE] [--database-password-file FILE] [--force]\n"
+        "  --server DSN                   人事数据库在 PostgreSQL 服务器上: 写入 ODBC 数据源 DSN 并在其数据库中建表\n"
+        "  --host HOST, --port PORT       服务器 (默认: 数据源原有的, 否则 localhost 和 5432; 以 / 开头为套接字文件夹)\n"
+        "  --database NAME                服务器上的数据库 (默认: 数据源原有的, 否则 perlona), 须已存在\n"
+        "  --db-user ROLE                 登录服务器的角色 (默认: 当前用户名); 其密码即数据库密码");
+}
+
+} // namespace setup
