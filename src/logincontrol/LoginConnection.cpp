@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "Dialect.h"
 #include "DeploymentSettings.h"
 #include "Recordset.h"
 
@@ -13,10 +14,10 @@ void openLoginConnection(db::Connection &connection, db::Recordset &accounts)
     connection.open(config::loginConnectionString());
     try {
         db::Command readOnly(connection);
-        readOnly.setText(QStringLiteral("pragma query_only = 1"));
+        readOnly.setText(connection.dialect().readOnlySession());
         readOnly.execute();
     } catch (const db::DbError &) {
-        // A driver other than SQLite's knows no such pragma; the control only reads anyway.
+        // A driver that knows no such statement; the control only reads anyway.
     }
     accounts.open(QStringLiteral("select * from tbdlxx"), connection);
 }

@@ -46,3 +46,13 @@ TEST_P(DialectTest, DaysAreCountedFromTheLeaveDate)
             EXPECT_TRUE(days.isNull());
     }
 }
+
+TEST_P(DialectTest, AReadOnlySessionRefusesEveryWriteAlike)
+{
+    exec("insert into tbdlxx (vcyhm, vcmm) values (?, ?)", {QStringLiteral("admin"), QStringLiteral("1")});
+    exec(conn.dialect().readOnlySession());
+    const db::DbError e = thrown([&] { exec("update tbdlxx set vcmm=?", {QStringLiteral("2")}); });
+    EXPECT_EQ(e.number(), db::Err::Fail);
+    EXPECT_EQ(e.description(), QStringLiteral("数据库是只读的，不能写入"));
+    EXPECT_EQ(column("select vcmm from tbdlxx"), QVariantList{QStringLiteral("1")});
+}

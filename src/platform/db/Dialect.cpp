@@ -28,6 +28,13 @@ QString Dialect::daysFrom(const QString &dateColumn) const
     return QStringLiteral("cast(round(julianday(?) - julianday(date(%1))) as integer)").arg(dateColumn);
 }
 
+QString Dialect::readOnlySession() const
+{
+    if (m_engine == Engine::Postgres)
+        return QStringLiteral("set default_transaction_read_only = on");
+    return QStringLiteral("pragma query_only = 1");
+}
+
 QString Dialect::byteLength(const QString &column) const
 {
     if (m_engine == Engine::Postgres)

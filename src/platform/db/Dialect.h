@@ -21,6 +21,8 @@ public:
     // The whole days from the date in `dateColumn` to a date bound at "?"
     // (a QDate parameter); Null when the column is Null.
     QString daysFrom(const QString &dateColumn) const;
+    // A statement after which the connection only reads.
+    QString readOnlySession() const;
     // The size in bytes of a long binary column's value.
     QString byteLength(const QString &column) const;
     // Whether "select *" returns the row identity "rowid" as a column (then
