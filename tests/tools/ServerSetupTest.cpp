@@ -146,3 +146,27 @@ TEST_F(ServerSetupTest, AWrongRolePasswordChangesNoSettingAndKeepsThePasswordOut
     EXPECT_TRUE(err.contains(dsn)) << err.toStdString();
     EXPECT_TRUE(DeploymentSettings::personnelDsn().isEmpty());
 }
+
+TEST_F(ServerSetupTest, CheckCoversTheDatabaseOnTheServer)
+{
+    ASSERT_EQ(setup().code, 0);
+    const QStringList check{"--folder", env.programFolder(), "--check"};
+    const SetupRun good = SetupRun::of(check);
+    EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 人事数据库 (数据源“%1”)").arg(dsn))) << good.out.toStdString();
+    EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 人事表"))) << good.out.toStdString();
+    EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 登录数据源“%1”").arg(dsn))) << good.out.toStdString();
+
+    // Photos as large objects, and a table gone.
+    setup::OdbcIni::writeKeys(dsn, {{QStringLiteral("ByteaAsLongVarBinary"), QStringLiteral("0")}});
+    {
+        db::Connection c;
+        c.open(config::personnelConnectionString());
+        db::Command drop(c);
+        drop.setText("drop table tbyggzpj");
+        drop.execute();
+    }
+    const SetupRun bad = SetupRun::of(check);
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 数据源“%1”的照片存法").arg(dsn))) << bad.out.toStdString();
+    EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 人事表: tbyggzpj"))) << bad.out.toStdString();
+}

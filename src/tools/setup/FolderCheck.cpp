@@ -2,6 +2,7 @@
 
 #include "DatabaseFile.h"
 #include "OdbcIni.h"
+#include "ServerCheck.h"
 
 #include "ComLibrary.h"
 #include "ComponentHost.h"
@@ -89,6 +90,12 @@ void FolderCheck::report(Result result, const QString &what, const QString &deta
 
 bool FolderCheck::checkDatabase()
 {
+    if (!config::DeploymentSettings::personnelDsn().isEmpty()) {
+        const ServerCheck server(quotedPath(m_folder + QStringLiteral("/perlona-setup")));
+        for (const ServerCheck::Line &l : server.run())
+            report(l.passed ? Result::Passed : Result::Failed, l.what, l.detail, l.remedy);
+        return server.opened();
+    }
     const QString what = QStringLiteral("人事数据库");
     const QString integrity = QStringLiteral("数据库完整性");
     const QString notChecked = QStringLiteral("数据库打不开, 无法检查");
@@ -158,8 +165,15 @@ void FolderCheck::checkLoginDataSource(bool databaseOpens)
         report(Result::Failed, what, QStringLiteral("登录控件连不上: %1").arg(why), rewrite);
         return;
     }
+    const QString server = config::DeploymentSettings::personnelDsn();
+    if (!server.isEmpty() && dsn != server) {
+        report(Result::Failed, what,
+               QStringLiteral("人事数据库用数据源“%1”, 登录控件用另一个, 修改密码在登录时不起作用").arg(server), rewrite);
+        return;
+    }
     const QString database = OdbcIni::value(dsn, QStringLiteral("Database"));
-    if (!database.isEmpty() && QFileInfo(database).absoluteFilePath() != QFileInfo(m_databasePath).absoluteFilePath()) {
+    if (server.isEmpty() && !database.isEmpty()
+        && QFileInfo(database).absoluteFilePath() != QFileInfo(m_databasePath).absoluteFilePath()) {
         report(Result::Failed, what,
                QStringLiteral("%1 中的数据源指向 %2, 不是本文件夹的数据库, 修改密码在登录时不起作用").arg(ini, database),
                rewrite);

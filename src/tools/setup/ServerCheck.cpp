@@ -1,0 +1,66 @@
+#include "ServerCheck.h"
+
+#include "OdbcIni.h"
+
+#include "Command.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "DeploymentSettings.h"
+#include "PersonnelTables.h"
+#include "Recordset.h"
+
+#include <QStringList>
+
+namespace setup {
+
+ServerCheck::ServerCheck(QString setupCommand) : m_setupCommand(std::move(setupCommand)) {}
+
+QString ServerCheck::rerun() const
+{
+    return QStringLiteral("确认服务器在运行、角色和密码有效; 数据源或设置有误时运行 %1 --server %2 --force 重写 (它同时重置操作员 admin 的密码)")
+        .arg(m_setupCommand, config::DeploymentSettings::personnelDsn());
+}
+
+QVector<ServerCheck::Line> ServerCheck::run() const
+{
+    const QString dsn = config::DeploymentSettings::personnelDsn();
+    const QString what = QStringLiteral("人事数据库 (数据源“%1”)").arg(dsn);
+    QVector<Line> lines;
+    const bool bytea = OdbcIni::value(dsn, QStringLiteral("ByteaAsLongVarBinary")) == QLatin1String("1");
+    lines.append({bytea, QStringLiteral("数据源“%1”的照片存法").arg(dsn),
+                  bytea ? QStringLiteral("ByteaAsLongVarBinary=1, 照片存在 izp 列中")
+                        : QStringLiteral("ByteaAsLongVarBinary 不是 1: 驱动会把照片存成大对象, 只在 izp 中写其编号"),
+                  bytea ? QString() : rerun()});
+    db::Connection connection;
+    try {
+        connection.open(config::personnelConnectionString());
+    } catch (const db::DbError &e) {
+        lines.append({false, what, QStringLiteral("连不上: %1").arg(e.description()), rerun()});
+        return lines;
+    }
+    m_opened = true;
+    lines.append({true, what,
+                  QStringLiteral("以角色 %1 和设置中的数据库密码可以连接").arg(config::DeploymentSettings::personnelUser())});
+
+    QStringList problems;
+    for (const db::PersonnelTable &t : db::personnelTables()) {
+        try {
+            db::Command shape(connection);
+            shape.setText(QStringLiteral("select * from %1 where 1=0").arg(t.name));
+            const db::Recordset rs = shape.executeQuery();
+            QStringList columns;
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                columns << rs.fieldName(c);
+            if (columns != t.columns)
+                problems << QStringLiteral("%1 的列是 %2").arg(t.name, columns.join(QLatin1Char(',')));
+        } catch (const db::DbError &e) {
+            problems << QStringLiteral("%1: %2").arg(t.name, e.description());
+        }
+    }
+    lines.append({problems.isEmpty(), QStringLiteral("人事表"),
+                  problems.isEmpty() ? QStringLiteral("五个表都在, 列的名称和次序无误") : problems.join(QStringLiteral("; ")),
+                  problems.isEmpty() ? QString() : QStringLiteral("请检查服务器上的这个数据库")});
+    return lines;
+}
+
+} // namespace setup

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace setup {
+
+// `--check` of a personnel database on a server (the settings name its data
+// source): that it opens as Perlona opens it, holds the five tables with
+// their columns in order, and that its data source keeps photos as bytea.
+class ServerCheck {
+public:
+    struct Line {
+        bool passed;
+        QString what, detail, remedy;
+    };
+    // `setupCommand` is the tool's command line for the program folder.
+    explicit ServerCheck(QString setupCommand);
+    QVector<Line> run() const;
+    // Whether the database opened, so that the checks that need it ran.
+    bool opened() const { return m_opened; }
+
+private:
+    QString rerun() const;
+
+    QString m_setupCommand;
+    mutable bool m_opened = false;
+};
+
+} // namespace setup
