@@ -1,5 +1,6 @@
 #include "FlexGrid.h"
 #include "PersonnelFixture.h"
+#include "ShownWindow.h"
 #include "clsYggz.h"
 #include "frmYggz.h"
 #include <QComboBox>
@@ -30,12 +31,7 @@ protected:
         window.reset();
         PersonnelFixture::TearDown();
     }
-    void open()
-    {
-        window = std::make_unique<frmYggz>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void open() { window = testsupport::showWindow<frmYggz>(); }
     template <class T = QLineEdit> T *get(const char *name) { return window->findChild<T *>(name); }
     QString text(const char *name)
     {

@@ -2,7 +2,9 @@
 
 #include "Command.h"
 #include "Connection.h"
+#include "DeploymentSettings.h"
 #include "PostgresDataSource.h"
+#include "PostgresSchema.h"
 #include "detail/ConnectionString.h"
 #include <QFile>
 #include <QProcess>
@@ -164,6 +166,16 @@ QString PostgresServer::connectionString(const QString &dsn) const
         .add(QStringLiteral("uid"), m_user)
         .add(QStringLiteral("pwd"), m_password)
         .toString();
+}
+
+void usePersonnelDatabaseOnServer(const PostgresServer &server, const PostgresDatabase &database)
+{
+    db::Connection connection;
+    connection.open(database.connectionString());
+    db::createPostgresSchema(connection);
+    using config::DeploymentSettings;
+    DeploymentSettings::write(server.password(), database.dsn(), server.user(), server.password());
+    DeploymentSettings::writePersonnelServer(database.dsn(), server.user());
 }
 
 } // namespace testsupport

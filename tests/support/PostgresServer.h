@@ -64,4 +64,9 @@ private:
     QString m_name;
 };
 
+// The personnel schema in `database`, and the settings that take every
+// connection of the program there (the role's password as DatabasePassword),
+// as perlona-setup --server leaves them. Needs a TestEnvironment.
+void usePersonnelDatabaseOnServer(const PostgresServer &server, const PostgresDatabase &database);
+
 } // namespace testsupport

@@ -1,0 +1,108 @@
+#include "EngineFixture.h"
+#include "FlexGrid.h"
+#include "FormDriver.h"
+#include "MessageRecorder.h"
+#include "PersonnelFixture.h"
+#include "ShownWindow.h"
+#include "frmYggz.h"
+#include <QLabel>
+#include <QTest>
+
+// The salary window as the operator uses it, on the file and on the server:
+// the frame's statements, the grid and the messages are the same on both.
+class SalaryWindowEngineTest : public PersonnelFixture, public ::testing::WithParamInterface<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Sqlite) {
+            PersonnelFixture::SetUp();
+            return;
+        }
+        database = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
+        testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *database);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        PersonnelFixture::TearDown();
+    }
+    void open()
+    {
+        window = testsupport::showWindow<frmYggz>();
+        form.setForm(window.get());
+    }
+    void insert(const QString &name)
+    {
+        exec(QStringLiteral("insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {QStringLiteral("人事部"), name, 3000, 200, 500, 100, 300, 150, 240, 60, 300, 85, 1});
+    }
+    void typeRow(const QString &name, const QString &basePay)
+    {
+        form.type("txtVcxm", name);
+        form.type("cboVcssbm", QStringLiteral("销售部"));
+        for (const char *box : {"txtFbt", "txtFjj", "txtFjb", "txtFzfbt", "txtFfz", "txtFylj", "txtFylbx",
+                                "txtFzfgjj", "txtFsds", "txtFsfgz"})
+            form.type(box, QStringLiteral("10"));
+        form.type("txtFdx", basePay);
+    }
+    QVariantList names() { return column(QStringLiteral("select vcxm from tbyggz order by rowid")); }
+
+    std::unique_ptr<testsupport::PostgresDatabase> database;
+    std::unique_ptr<frmYggz> window;
+    testsupport::FormDriver form;
+};
+PERLONA_ON_BOTH_ENGINES(SalaryWindowEngineTest);
+
+TEST_P(SalaryWindowEngineTest, AddSaveRecomputeAndDelete)
+{
+    insert(QStringLiteral("李四"));
+    insert(QStringLiteral("王五"));
+    open();
+    auto *grid = form.get<forms::FlexGrid>("MSHF");
+    // The server's row identity never reaches the grid.
+    EXPECT_EQ(grid->Cols(), 14);
+    EXPECT_EQ(grid->textMatrix(0, 13), QStringLiteral("实发工资"));
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("李四"));
+
+    form.click("cmdAdd");
+    typeRow(QStringLiteral("张三"), QStringLiteral("3000.5"));
+    form.click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(names(), (QVariantList{QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("张三")}));
+    EXPECT_EQ(form.text("txtFdx"), QStringLiteral("3000.5"));
+
+    // A change to a row in the middle keeps the rows in the order they were added.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
+    EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("李四"));
+    form.click("cmdModify");
+    form.type("txtFdx", QStringLiteral("4000"));
+    form.click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(names(), (QVariantList{QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("张三")}));
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("李四")}), QVariant(4000.0));
+
+    QTest::mousePress(form.get<QLabel>("Label13"), Qt::RightButton);
+    QTest::mouseRelease(form.get<QLabel>("Label13"), Qt::RightButton);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(column(QStringLiteral("select fsfgz from tbyggz order by rowid")),
+              (QVariantList{4265.0, 3265.0, 3000.5 + 40 - 50}));
+
+    form.click("cmdCancel"); // the add left delete disabled
+    form.type("txtVcxm", QStringLiteral("王五"));
+    form.click("cmdDelete");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("Do you Really Delete this record?"));
+    EXPECT_EQ(names(), (QVariantList{QStringLiteral("李四"), QStringLiteral("张三")}));
+}
+
+TEST_P(SalaryWindowEngineTest, ANameTakenByAnotherRowIsNamedByItsCaption)
+{
+    insert(QStringLiteral("李四"));
+    open();
+    form.click("cmdAdd");
+    typeRow(QStringLiteral("李四"), QStringLiteral("1"));
+    form.click("cmdSave");
+    testsupport::expectOnlyMessage(calls, QStringLiteral("员工姓名已存在"),
+                                   QString::number(db::Err::ErrorsInCommand), forms::Icon::Critical);
+    EXPECT_EQ(names(), QVariantList{QStringLiteral("李四")});
+}
