@@ -305,6 +305,7 @@ void OdbcProvider::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, i
         else
             target.push_back(-2); // not read
     }
+    const bool strictTypes = m_dialect->engine() == Dialect::Engine::Postgres;
     std::vector<char> buffer(8192);
     QByteArray value;
     for (;;) {
@@ -316,6 +317,28 @@ void OdbcProvider::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, i
             const int c = target[size_t(r)];
             if (c == -2)
                 continue;
+            // The server's columns hold only values of their type: numbers come as numbers.
+            if (strictTypes && (c == -1 || snapshot.sizeOnly(c) || snapshot.columnType(c) == FieldType::Integer
+                                || snapshot.columnType(c) == FieldType::Number)) {
+                const bool real = c >= 0 && !snapshot.sizeOnly(c) && snapshot.columnType(c) == FieldType::Number;
+                double d = 0;
+                SQLBIGINT n = 0;
+                SQLLEN indicator = 0;
+                check(stmt, SQLGetData(h, SQLUSMALLINT(r + 1), real ? SQL_C_DOUBLE : SQL_C_SBIGINT,
+                                       real ? static_cast<SQLPOINTER>(&d) : static_cast<SQLPOINTER>(&n), 0, &indicator),
+                      QStringLiteral("读取结果失败"));
+                if (c == -1)
+                    snapshot.appendRowid(n);
+                else if (indicator == SQL_NULL_DATA)
+                    snapshot.appendNull(c);
+                else if (real)
+                    snapshot.appendReal(c, d);
+                else if (snapshot.sizeOnly(c))
+                    snapshot.appendSize(c, n);
+                else
+                    snapshot.appendInteger(c, n);
+                continue;
+            }
             const bool binary = c >= 0 && snapshot.columnType(c) == FieldType::Binary && !snapshot.sizeOnly(c);
             const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_WCHAR;
             const SQLLEN terminator = binary ? 0 : SQLLEN(sizeof(SQLWCHAR));
