@@ -4,15 +4,13 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "DbErrorCapture.h"
+#include "Engines.h"
 #include "PostgresServer.h"
 #include "Recordset.h"
 #include "TestEnvironment.h"
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
-
-enum class Engine { Sqlite, Postgres };
-inline void PrintTo(Engine e, std::ostream *os) { *os << (e == Engine::Sqlite ? "SQLite" : "PostgreSQL"); }
 
 // A fresh personnel database on the engine of the test's parameter: the
 // SQLite file through the embedded provider, or a database of its own on the
@@ -33,11 +31,4 @@ protected:
     QString connectionString;
     db::Connection conn;
 };
-
-// Both engines, named in the test's name.
-#define PERLONA_ON_BOTH_ENGINES(suite)                                                                     \
-    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Engine::Sqlite, Engine::Postgres),         \
-                             [](const auto &info) {                                                     \
-                                 return std::string(info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"); \
-                             })
 

@@ -8,19 +8,10 @@
 #include <QLabel>
 #include <QTest>
 
-// The salary window as the operator uses it, on the file and on the server:
-// the frame's statements, the grid and the messages are the same on both.
-class SalaryWindowEngineTest : public PersonnelFixture, public ::testing::WithParamInterface<Engine> {
+// The salary window driven as the operator drives it, on a database that the
+// suite's SetUp makes.
+class SalaryWindowDriver : public PersonnelFixture {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == Engine::Sqlite) {
-            PersonnelFixture::SetUp();
-            return;
-        }
-        database = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
-        testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *database);
-    }
     void TearDown() override
     {
         window.reset();
@@ -47,9 +38,25 @@ protected:
     }
     QVariantList names() { return column(QStringLiteral("select vcxm from tbyggz order by rowid")); }
 
+    std::unique_ptr<testsupport::PostgresServer> privateServer;
     std::unique_ptr<testsupport::PostgresDatabase> database;
     std::unique_ptr<frmYggz> window;
     testsupport::FormDriver form;
+};
+
+// The salary window on the file and on the server: the frame's statements,
+// the grid and the messages are the same on both.
+class SalaryWindowEngineTest : public SalaryWindowDriver, public ::testing::WithParamInterface<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Sqlite) {
+            PersonnelFixture::SetUp();
+            return;
+        }
+        database = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
+        testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *database);
+    }
 };
 PERLONA_ON_BOTH_ENGINES(SalaryWindowEngineTest);
 
@@ -105,4 +112,35 @@ TEST_P(SalaryWindowEngineTest, ANameTakenByAnotherRowIsNamedByItsCaption)
     testsupport::expectOnlyMessage(calls, QStringLiteral("员工姓名已存在"),
                                    QString::number(db::Err::ErrorsInCommand), forms::Icon::Critical);
     EXPECT_EQ(names(), QVariantList{QStringLiteral("李四")});
+}
+
+// A server of the test's own goes away while the window is open.
+class SalaryWindowServerLossTest : public SalaryWindowDriver {
+protected:
+    void SetUp() override
+    {
+        privateServer = testsupport::PostgresServer::startPrivate();
+        database = std::make_unique<testsupport::PostgresDatabase>(*privateServer);
+        testsupport::usePersonnelDatabaseOnServer(*privateServer, *database);
+    }
+};
+
+TEST_F(SalaryWindowServerLossTest, ASaveWhileTheServerIsAwaySaysSoAndTheNextOneAfterItIsBackIsKept)
+{
+    insert(QStringLiteral("李四"));
+    open();
+    form.click("cmdModify");
+    form.type("txtFdx", QStringLiteral("4000"));
+    privateServer->pause();
+    form.click("cmdSave");
+    testsupport::expectOnlyMessage(calls, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"),
+                                   QString::number(db::Err::Fail), forms::Icon::Critical);
+    EXPECT_EQ(form.text("txtFdx"), QStringLiteral("4000")) << "what was typed stays for the next try";
+
+    privateServer->resume();
+    calls.clear();
+    form.click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("李四")}), QVariant(4000.0));
+    EXPECT_EQ(form.text("txtFdx"), QStringLiteral("4000"));
 }
