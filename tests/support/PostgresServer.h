@@ -69,4 +69,17 @@ private:
 // as perlona-setup --server leaves them. Needs a TestEnvironment.
 void usePersonnelDatabaseOnServer(const PostgresServer &server, const PostgresDatabase &database);
 
+// A window's test fixture with its personnel database on the run's server:
+// the fixture's own SetUp runs first, then every connection goes there.
+template <class Fixture> class OnServer : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        database = std::make_unique<PostgresDatabase>(PostgresServer::shared());
+        usePersonnelDatabaseOnServer(PostgresServer::shared(), *database);
+    }
+    std::unique_ptr<PostgresDatabase> database;
+};
+
 } // namespace testsupport
