@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QLocale>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -323,6 +325,28 @@ void RecordController::SaveRecord()
     }
 }
 
+void RecordController::requireAmount(const Column &column, const QVariant &value) const
+{
+    if (column.travel != Travel::Text || !rs.isOpen())
+        return;
+    db::FieldType type = db::FieldType::Text;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.fieldName(i).compare(column.column, Qt::CaseInsensitive) == 0)
+            type = rs.fieldType(i);
+    if (type != db::FieldType::Number && type != db::FieldType::Integer)
+        return;
+    // What a valid amount is, decided here once, so that every engine accepts
+    // and refuses the same texts: a decimal number (blanks around it allowed),
+    // finite, no hexadecimal, no group separators.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double amount = c.toDouble(value.toString().trimmed(), &ok);
+    if (!ok || !std::isfinite(amount))
+        throw db::DbError(db::Err::CantConvertValue, QStringLiteral("列 %1 的值不符合要求").arg(column.column),
+                          column.column, db::Constraint::Check);
+}
+
 bool RecordController::showsKey(const QString &key) const
 {
     try {
@@ -383,6 +407,7 @@ void RecordController::prepareSave(db::Command &command, bool inserting, const Q
             continue;
         names << c.column;
         values << controlValue(c);
+        requireAmount(c, values.last());
     }
     if (inserting) {
         command.setText(QStringLiteral("insert into %1 (%2) values (%3)")

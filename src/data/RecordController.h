@@ -192,6 +192,9 @@ protected:
 private:
     void checkWiring(QWidget *form) const;
     bool showsKey(const QString &key) const;
+    // Throws the conversion error of the column when its numeric column
+    // would get a text that is no finite decimal number.
+    void requireAmount(const Column &column, const QVariant &value) const;
     // Another operator changed or deleted the row on show: nothing was
     // written; the window shows what the row holds now, and says so.
     void reportConflict(const QString &key);

@@ -114,6 +114,99 @@ TEST_P(SalaryWindowEngineTest, ANameTakenByAnotherRowIsNamedByItsCaption)
     EXPECT_EQ(names(), QVariantList{QStringLiteral("李四")});
 }
 
+struct AmountCase {
+    const char *name;
+    QString typed;
+};
+
+void PrintTo(const AmountCase &c, std::ostream *os) { *os << c.name; }
+
+// What is a valid amount is decided once, before the value is bound, so that
+// both engines refuse the same texts with the same message.
+class SalaryAmountsOnBothEngines : public SalaryWindowDriver,
+                                   public ::testing::WithParamInterface<std::tuple<Engine, AmountCase>> {
+protected:
+    void SetUp() override
+    {
+        if (std::get<0>(GetParam()) == Engine::Sqlite) {
+            PersonnelFixture::SetUp();
+            return;
+        }
+        database = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
+        testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *database);
+    }
+};
+
+TEST_P(SalaryAmountsOnBothEngines, AreRefusedWithTheSameMessage)
+{
+    open();
+    form.click("cmdAdd");
+    typeRow(QStringLiteral("张三"), std::get<1>(GetParam()).typed);
+    form.click("cmdSave");
+    testsupport::expectOnlyMessage(calls, QStringLiteral("底薪的值不是有效的数字"),
+                                   QString::number(db::Err::CantConvertValue), forms::Icon::Critical);
+    EXPECT_TRUE(names().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SalaryAmountsOnBothEngines,
+    ::testing::Combine(::testing::Values(Engine::Sqlite, Engine::Postgres),
+                       ::testing::Values(AmountCase{"empty", QString()}, AmountCase{"letters", QStringLiteral("abc")},
+                                         AmountCase{"hexadecimal", QStringLiteral("0x10")},
+                                         AmountCase{"group_separator", QStringLiteral("1,000")},
+                                         AmountCase{"infinity", QStringLiteral("inf")},
+                                         AmountCase{"beyond_the_range", QStringLiteral("1e999")},
+                                         AmountCase{"not_a_number", QStringLiteral("NaN")})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param) == Engine::Sqlite ? "SQLite_" : "PostgreSQL_") +
+               std::get<1>(info.param).name;
+    });
+
+// Two operators, each in a salary window of their own on one database.
+TEST_P(SalaryWindowEngineTest, TwoOperatorsEditingDifferentRowsKeepBothChanges)
+{
+    insert(QStringLiteral("李四"));
+    insert(QStringLiteral("王五"));
+    open();
+    std::unique_ptr<frmYggz> other = testsupport::showWindow<frmYggz>();
+    testsupport::FormDriver otherForm(other.get());
+    auto *otherGrid = otherForm.get<forms::FlexGrid>("MSHF");
+    QTest::mouseClick(otherGrid->viewport(), Qt::LeftButton, {},
+                      otherGrid->visualRect(otherGrid->model()->index(1, 2)).center());
+    ASSERT_EQ(otherForm.text("txtVcxm"), QStringLiteral("王五"));
+
+    form.type("txtFdx", QStringLiteral("4100"));
+    form.click("cmdSave");
+    otherForm.type("txtFdx", QStringLiteral("5200"));
+    otherForm.click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(column(QStringLiteral("select fdx from tbyggz order by rowid")), (QVariantList{4100.0, 5200.0}));
+}
+
+TEST_P(SalaryWindowEngineTest, TheSecondOperatorsSaveOfTheSameRowIsRefusedAndNothingIsLost)
+{
+    insert(QStringLiteral("李四"));
+    open();
+    std::unique_ptr<frmYggz> other = testsupport::showWindow<frmYggz>();
+    testsupport::FormDriver otherForm(other.get());
+
+    form.type("txtFdx", QStringLiteral("4100"));
+    form.click("cmdSave");
+    ASSERT_TRUE(calls.empty());
+    otherForm.type("txtFdx", QStringLiteral("5200"));
+    otherForm.click("cmdSave");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].text.startsWith(QStringLiteral("这条记录刚被另一位操作员修改过"))) << calls[0].text.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz")), QVariant(4100.0));
+    EXPECT_EQ(otherForm.text("txtFdx"), QStringLiteral("4100")) << "the second operator sees the row as it is now";
+
+    // Saved again over what is now shown, the change goes through.
+    calls.clear();
+    otherForm.type("txtFdx", QStringLiteral("5200"));
+    otherForm.click("cmdSave");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz")), QVariant(5200.0));
+}
+
 // A server of the test's own goes away while the window is open.
 class SalaryWindowServerLossTest : public SalaryWindowDriver {
 protected:
