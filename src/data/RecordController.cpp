@@ -70,14 +70,6 @@ bool isSingleLine(const QWidget *w)
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w);
 }
 
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return true;
-    return false;
-}
-
 } // namespace
 
 RecordController::Setup RecordController::keyedByName(const QString &table)
@@ -520,7 +512,7 @@ QVariant RecordController::controlValue(const Column &column) const
     switch (column.travel) {
     case Travel::Text: {
         const QString text = controlText(column.control);
-        if (isSingleLine(w) && hasControlCharacter(text))
+        if (isSingleLine(w) && forms::breaksSingleLine(text))
             throw InputError(QStringLiteral("%1 中不能有换行或控制字符,请重新输入!")
                                  .arg(column.caption.isEmpty() ? column.column : column.caption));
         return column.trimmed ? forms::trimBlanks(text) : text;

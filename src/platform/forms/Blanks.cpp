@@ -12,4 +12,13 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+bool breaksSingleLine(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return true;
+    return false;
+}
+
 } // namespace forms

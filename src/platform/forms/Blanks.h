@@ -9,4 +9,8 @@ namespace forms {
 // everywhere, in the sign-in and in every record window.
 QString trimBlanks(const QString &text);
 
+// Whether `text` holds a line break (LF, CR, NEL, U+2028, U+2029) or another
+// control character: a single-line box would store it but show a blank.
+bool breaksSingleLine(const QString &text);
+
 } // namespace forms
