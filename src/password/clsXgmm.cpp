@@ -1,5 +1,6 @@
 #include "clsXgmm.h"
 
+#include "Blanks.h"
 #include "DrawnCursor.h"
 #include "MsgBox.h"
 #include "PasswordHash.h"
@@ -79,6 +80,11 @@ void clsXgmm::SaveRecord()
         // With an empty password anyone could sign in under the operator's name.
         if (confirmation.isEmpty()) {
             refuse(QStringLiteral("新密码不能为空,请重新输入!"));
+            return;
+        }
+        // Nobody could type such a password again at the sign-in.
+        if (forms::breaksSingleLine(confirmation)) {
+            refuse(QStringLiteral("密码中不能有换行或控制字符,请重新输入!"));
             return;
         }
         command.setText(QStringLiteral("update tbdlxx set vcmm=? where vcyhm=?"));

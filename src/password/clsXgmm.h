@@ -10,8 +10,8 @@ public:
     clsXgmm();
 
     using RecordController::Form;
-    // Compares the two entries (exactly) and, when they agree and are not
-    // empty, stores the argon2id hash of the new password for the operator's
+    // Compares the two entries (exactly) and, when they agree, are not empty
+    // and hold no line break or control character, stores the argon2id hash of the new password for the operator's
     // account. Only a change that really changed a row sets the OK button's
     // tooltip and pointer; every refusal and failure is told in a message box.
     void SaveRecord() override;
