@@ -76,7 +76,7 @@ const ValueCase valueCases[] = {
      QStringLiteral("'; drop table tbyggz; --\n\"x\"\t}")},
     {"AmountAsText", "tbyggz", "fdx", QStringLiteral("1234.5"), 1234.5},
     {"AmountAsDouble", "tbyggz", "fdx", 0.1, 0.1},
-    {"LargestAmount", "tbyggz", "fdx", 1.7976931348623157e308, 1.7976931348623157e308},
+    {"LargestAmount", "tbyggz", "fdx", 1e300, 1e300},
     {"NegativeAmount", "tbyggz", "fsfgz", QStringLiteral("-3"), -3.0},
     {"WholeNumber", "tbygkqxx", "iqjts", QVariant::fromValue(qlonglong(5)), QVariant::fromValue(qlonglong(5))},
     {"Date", "tbygkqxx", "dcqsj", QDate(2024, 2, 29), QDate(2024, 2, 29)},
@@ -138,6 +138,7 @@ const RefusalCase checkCases[] = {
     {"InfiniteAmount", "tbyggz", "fdx", QStringLiteral("Infinity")},
     {"NegativeInfiniteAmount", "tbyggz", "fjj", QStringLiteral("-Infinity")},
     {"NotANumber", "tbyggz", "fsfgz", QStringLiteral("NaN")},
+    {"FiniteAmountBeyondTheBound", "tbyggz", "fbt", 1.7976931348623157e308},
     {"YearTenThousand", "tbygkqxx", "dcqsj", QStringLiteral("10000-01-01")},
     {"MomentInYearTenThousand", "tbygkqxx", "dxjsj", QStringLiteral("10000-01-01 00:00:00")},
 };

@@ -39,8 +39,11 @@ QString columnSql(const QString &name, bool unique = false)
         break;
     case ColumnKind::Number:
         type = QStringLiteral("REAL");
-        // An amount beyond the double range arrives as infinity; it is no amount.
-        check = QStringLiteral("typeof(%1) IN ('integer','null') OR (typeof(%1)='real' AND abs(%1)<=1.7976931348623157e308)");
+        // An amount beyond the double range arrives as infinity; it is no
+        // amount. The bound leaves room for the net pay, a sum of ten
+        // amounts, to stay finite too (infinities that cancel there would
+        // come out as Null).
+        check = QStringLiteral("typeof(%1) IN ('integer','null') OR (typeof(%1)='real' AND abs(%1)<=1e300)");
         break;
     case ColumnKind::Integer:
         type = QStringLiteral("INTEGER");

@@ -28,8 +28,9 @@ QString columnSql(const QString &table, const QString &name, bool unique)
         break;
     case ColumnKind::Number:
         type = QStringLiteral("double precision");
-        // abs() of NaN is NaN, which compares above every number.
-        check = QStringLiteral("abs(%1) <= 1.7976931348623157e308");
+        // abs() of NaN is NaN, which compares above every number. The bound
+        // is the file's, which leaves room for sums of amounts.
+        check = QStringLiteral("abs(%1) <= 1e300");
         break;
     case ColumnKind::Integer:
         type = QStringLiteral("bigint");

@@ -9,7 +9,8 @@ class Connection;
 // The personnel database on a PostgreSQL server: the same tables and columns
 // in the same order as the file's schema, the same unique keys, and checks
 // named after their column where the type alone lets a value through that
-// the file refuses (infinite or NaN amounts, dates outside years 1 to 9999).
+// the file refuses (amounts beyond ±1e300, infinite or NaN ones, dates
+// outside years 1 to 9999).
 // Each table ends with a hidden column "rowid", an identity that stays with
 // its row for life, by which a recordset writes back and reads single rows.
 // One statement per entry.
