@@ -5,6 +5,7 @@
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
 #include "MaskEdBox.h"
+#include "MaskedDate.h"
 #include "MsgBox.h"
 #include "RecordsetModel.h"
 #include <QAbstractButton>
@@ -25,7 +26,6 @@ namespace {
 std::atomic<bool> g_releaseQuietly{false};
 
 const QString GridName = QStringLiteral("MSHF");
-const QString MaskedDateFormat = QStringLiteral("MM/dd/yyyy");
 
 // A line edit that belongs to a combo box or a spin/date box is part of that
 // control, not a text box of the window.
@@ -499,7 +499,7 @@ void RecordController::showColumn(const Column &column)
         break;
     case Travel::MaskedDate:
         if (const QDate d = value.toDate(); d.isValid())
-            static_cast<forms::MaskEdBox *>(w)->setText(d.toString(MaskedDateFormat));
+            static_cast<forms::MaskEdBox *>(w)->setText(maskedDateText(d));
         break;
     case Travel::Photo:
         break;
@@ -521,7 +521,7 @@ QVariant RecordController::controlValue(const Column &column) const
         return static_cast<QDateTimeEdit *>(w)->date();
     case Travel::MaskedDate: {
         const QString text = static_cast<forms::MaskEdBox *>(w)->text();
-        const QDate date = QDate::fromString(text, MaskedDateFormat);
+        const QDate date = parseMaskedDate(text);
         if (!date.isValid())
             throw InputError(QStringLiteral("%1 中的“%2”不是有效的日期,请按 月/日/年 输入!")
                                  .arg(column.caption.isEmpty() ? column.column : column.caption, text));
