@@ -17,18 +17,6 @@ namespace {
 constexpr qint64 BlockSize = 100;
 const QString PhotoColumn = QStringLiteral("izp");
 
-// Only what the photo control can show is stored; the content decides, not
-// the file's name.
-bool isShowablePicture(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
-    return formats.contains(reader.format()) && !reader.read().isNull();
-}
-
 struct PictureFile {
     QByteArray bytes;
     QString refusal; // why the file cannot be a photo; empty when it can
@@ -63,6 +51,18 @@ PictureFile readPictureFile(const QString &path)
 
 } // namespace
 
+// Only what the photo control can show is stored; the content decides, not
+// the file's name.
+bool isShowablePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
+    return formats.contains(reader.format()) && !reader.read().isNull();
+}
+
 void StorePhoto(const QString &path, db::Recordset &rs)
 {
     if (path.isEmpty() || !hasCurrentRow(rs))
@@ -95,7 +95,7 @@ void StorePhoto(const QString &path, db::Recordset &rs)
 
 void ShowPhoto(QLabel &picture, db::Recordset &rs)
 {
-    QImage image;
+    QByteArray bytes;
     try {
         // Chunk reads go on from where the last read of the row ended; standing
         // on the row again starts them at its first byte, so a second show of
@@ -105,18 +105,25 @@ void ShowPhoto(QLabel &picture, db::Recordset &rs)
         db::Field photo = rs.field(PhotoColumn);
         const qint64 n = photo.actualSize();
         if (n > 0) {
-            QByteArray bytes;
             bytes.reserve(n);
             const qint64 rest = n % BlockSize;
             if (rest != 0)
                 bytes += photo.getChunk(rest);
             for (qint64 block = 0; block < n / BlockSize; ++block)
                 bytes += photo.getChunk(BlockSize);
-            image.loadFromData(bytes);
         }
     } catch (const db::DbError &) {
         // No current row or no photo column: no picture.
+        bytes.clear();
     }
+    showPhotoBytes(picture, bytes);
+}
+
+void showPhotoBytes(QLabel &picture, const QByteArray &bytes)
+{
+    QImage image;
+    if (!bytes.isEmpty())
+        image.loadFromData(bytes);
     showStretched(picture, image);
 }
 

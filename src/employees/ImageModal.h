@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QImage;
@@ -29,6 +30,13 @@ void StorePhoto(const QString &path, db::Recordset &rs);
 // current row again first, so that the chunk reads start at its first byte
 // (staged changes of the row are dropped).
 void ShowPhoto(QLabel &picture, db::Recordset &rs);
+
+// What ShowPhoto does with the bytes it has read: shows the picture they hold
+// in `picture`, stretched; bytes that are not a picture show no picture.
+void showPhotoBytes(QLabel &picture, const QByteArray &bytes);
+
+// Whether StorePhoto takes `bytes`: a BMP, JPEG, GIF or PNG picture that decodes.
+bool isShowablePicture(const QByteArray &bytes);
 
 // Whether the recordset stands on a row (false when it was never opened).
 bool hasCurrentRow(const db::Recordset &rs);
