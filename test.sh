@@ -7,3 +7,5 @@ perlona_install_packages
 perlona_build build
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
+# A few seconds of every fuzz target; scripts/fuzz.sh 600 is the long run.
+scripts/fuzz.sh 5
