@@ -22,7 +22,8 @@ QLabel *picture = nullptr;
 const std::array<QByteArray, 10> Formats{"bmp", "jpeg", "gif", "png", "ppm", "pgm", "pbm", "xbm", "xpm", "ico"};
 constexpr size_t FormatSlots = Formats.size() + 1;
 constexpr size_t ReadSlots = 256;
-constexpr size_t SizeSlots = 16;
+// Sizes past 2048 pixels share one slot: bigger pictures only slow the run down.
+constexpr size_t SizeSlots = 12;
 __attribute__((used, section("__libfuzzer_extra_counters")))
 uint8_t counters[FormatSlots][2][ReadSlots + 2 * SizeSlots];
 
