@@ -1,10 +1,11 @@
 // The connection-string parser: any text either is refused with DbError or
 // gives pairs that the builder writes back to the same pairs; the personnel
-// string built from any path and password holds exactly those two values.
+// and data-source strings built from any values hold exactly those values.
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "FuzzCheck.h"
 #include "detail/ConnectionString.h"
+#include <QStringList>
 
 using db::ConnectionString;
 
@@ -24,16 +25,15 @@ void checkRoundTrip(const QString &text)
         FUZZ_REQUIRE(again.value(key) == cs.value(key), key);
 }
 
-void checkPersonnelString(const QString &path, const QString &password)
+// A built string holds exactly `pairs`, in their order.
+void checkBuilt(const QString &built, const QVector<std::pair<QString, QString>> &pairs)
 {
-    const ConnectionString cs =
-        ConnectionString::parse(config::personnelConnectionString(path, password));
-    FUZZ_REQUIRE((cs.keys() == QVector<QString>{QStringLiteral("provider"), QStringLiteral("database password"),
-                                                QStringLiteral("data source")}),
-                 config::personnelConnectionString(path, password));
-    FUZZ_REQUIRE(cs.value(QStringLiteral("provider")) == QLatin1String("SQLite"), path);
-    FUZZ_REQUIRE(cs.value(QStringLiteral("data source")) == path, path);
-    FUZZ_REQUIRE(cs.value(QStringLiteral("database password")) == password, password);
+    const ConnectionString cs = ConnectionString::parse(built);
+    FUZZ_REQUIRE(cs.keys().size() == pairs.size(), built);
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        FUZZ_REQUIRE(cs.keys().at(i) == pairs.at(i).first, built);
+        FUZZ_REQUIRE(cs.value(pairs.at(i).first) == pairs.at(i).second, pairs.at(i).first);
+    }
 }
 
 } // namespace
@@ -42,11 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
     const QString text = fuzz::utf8(data, size);
     checkRoundTrip(text);
-    // The first line is the folder, the rest the password.
-    const qsizetype cut = text.indexOf(QLatin1Char('\n'));
-    if (cut == -1)
-        checkPersonnelString(text, QString());
-    else
-        checkPersonnelString(text.left(cut), text.mid(cut + 1));
+
+    // Lines of the input are the values of the built strings; the last one
+    // takes the rest, line breaks and all.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto line = [&](qsizetype i) { return i < lines.size() ? lines.at(i) : QString(); };
+    const QString rest = lines.mid(2).join(QLatin1Char('\n'));
+    const QString passwordRest = lines.mid(1).join(QLatin1Char('\n'));
+    checkBuilt(config::personnelConnectionString(line(0), passwordRest),
+               {{QStringLiteral("provider"), QStringLiteral("SQLite")},
+                {QStringLiteral("database password"), passwordRest},
+                {QStringLiteral("data source"), line(0)}});
+    checkBuilt(config::dataSourceConnectionString(line(0), line(1), rest),
+               {{QStringLiteral("dsn"), line(0)}, {QStringLiteral("uid"), line(1)}, {QStringLiteral("pwd"), rest}});
     return 0;
 }
