@@ -451,3 +451,68 @@ TEST_F(RequeryTest, ARecomputationOverManyRowsReadsTheNetPayAlone)
     expectFresh(rs, before, "recomputed");
     EXPECT_EQ(rs.value("fsfgz").toDouble(), 1000.0 + 10 + 20 + 30 + 40 - (5 + 6 + 7 + 8 + 9));
 }
+
+struct RecomputeCase {
+    const char *name;
+    std::vector<const char *> before; // each followed by a requery
+};
+void PrintTo(const RecomputeCase &c, std::ostream *os) { *os << c.name; }
+
+class RequeryRecompute : public RequeryTest, public ::testing::WithParamInterface<RecomputeCase> {};
+
+// Whatever the rows followed before, a recomputation reads the net pay alone
+// and lands each value on its own row.
+TEST_P(RequeryRecompute, ReadsTheNetPayAloneAfterEarlierEdits)
+{
+    openSalaries(300);
+    for (const char *sql : GetParam().before) {
+        const quint64 before = rs.version();
+        exec(sql);
+        rs.requery();
+        expectFresh(rs, before, QString::fromUtf8(sql));
+    }
+    const int rows = rs.recordCount();
+    const quint64 before = rs.version();
+    exec("update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)+rowid");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, rows}}));
+    expectFresh(rs, before, "recomputed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequeryRecompute,
+    ::testing::Values(
+        RecomputeCase{"Fresh", {}},
+        RecomputeCase{"AfterADelete", {"delete from tbyggz where rowid=40"}},
+        RecomputeCase{"AfterAnUpdateEarlierInTheTable", {"update tbyggz set fdx=1, vcxm='改' where rowid=3"}},
+        RecomputeCase{"AfterAnInsert", {"insert into tbyggz (vcxm, fdx) values ('新', 5)"}},
+        RecomputeCase{"AfterInsertsUpdatesAndDeletes",
+                      {"insert into tbyggz (vcxm, fdx) values ('新甲', 5)", "update tbyggz set fsfgz=NULL where rowid=7",
+                       "delete from tbyggz where rowid in (1, 150, 301)", "update tbyggz set vcxm='改名' where rowid=9",
+                       "insert into tbyggz (vcxm) values ('新乙')", "update tbyggz set fdx=fdx+1 where rowid=302"}},
+        RecomputeCase{"AfterAnEarlierRecomputation",
+                      {"delete from tbyggz where rowid=2",
+                       "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)"}}));
+
+// Recomputations over more rows than the connection keeps rowids for: the
+// older ones are forgotten, yet each requery still reads the net pay alone.
+TEST_F(RequeryTest, RepeatedRecomputationsOfALargeTableKeepReadingTheNetPayAlone)
+{
+    exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 69999)"
+         " insert into tbyggz (vcssbm, vcxm, fdx) select '人事部', '员工' || i, 1000 + i from n");
+    rs.open("select * from tbyggz", conn);
+    mirror.reset(rs);
+    for (int round = 0; round < 3; ++round) {
+        const quint64 before = rs.version();
+        exec("update tbyggz set fsfgz=fdx+?", {round});
+        rs.requery();
+        EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, 70000}})) << "round " << round;
+        rs.moveLast();
+        EXPECT_EQ(rs.value("fsfgz").toDouble(), 1000.0 + 69999 + round);
+    }
+    mirror.reset(rs);
+    const quint64 before = rs.version();
+    exec("delete from tbyggz where rowid=5");
+    rs.requery();
+    expectFresh(rs, before, "after a delete");
+}

@@ -144,10 +144,8 @@ void ChangeLog::end(bool completed, qint64 counted, bool readOnly, bool inTransa
                 t.summaries.push_back({m_sequence, change.structural, change.overflow, change.columns});
                 for (const qint64 rowid : change.rowids)
                     t.entries.push_back({m_sequence, rowid});
-                if (t.entries.size() > MaxKept) {
-                    t = Table();
-                    t.prunedAt = m_sequence;
-                }
+                if (t.entries.size() > MaxKept)
+                    prune(t);
             }
         }
         if (st.undoesSavepoint && m_inTransaction && m_handedOut > m_transactionStart)
@@ -155,6 +153,21 @@ void ChangeLog::end(bool completed, qint64 counted, bool readOnly, bool inTransa
     }
     if (!inTransaction)
         m_inTransaction = false;
+}
+
+void ChangeLog::prune(Table &t)
+{
+    // The oldest statements go whole; a snapshot that has seen them still
+    // follows, so a run of large updates does not force whole reads.
+    auto cut = t.entries.end() - qsizetype(MaxKept);
+    const quint64 last = (cut - 1)->sequence;
+    cut = std::partition_point(t.entries.begin(), t.entries.end(),
+                               [last](const Entry &e) { return e.sequence <= last; });
+    t.entries.erase(t.entries.begin(), cut);
+    t.summaries.erase(t.summaries.begin(),
+                      std::partition_point(t.summaries.begin(), t.summaries.end(),
+                                           [last](const Summary &s) { return s.sequence <= last; }));
+    t.prunedAt = last;
 }
 
 void ChangeLog::unknownSince()
@@ -173,7 +186,7 @@ void ChangeLog::forgetTransaction()
     }
 }
 
-ChangeLog::Since ChangeLog::since(const QString &table, quint64 sequence) const
+ChangeLog::Since ChangeLog::since(const QString &table, quint64 sequence, size_t limit) const
 {
     Since s;
     if (sequence < m_incompleteAt) {
@@ -197,6 +210,12 @@ ChangeLog::Since ChangeLog::since(const QString &table, quint64 sequence) const
     }
     const auto first = std::partition_point(t.entries.begin(), t.entries.end(),
                                             [sequence](const Entry &e) { return e.sequence <= sequence; });
+    // More rows than the caller would re-read one by one: it reads columns or
+    // the whole table, so the rowids need not be gathered and sorted.
+    if (size_t(t.entries.end() - first) > limit) {
+        s.rowsKnown = false;
+        return s;
+    }
     for (auto e = first; e != t.entries.end(); ++e)
         s.rowids.push_back(e->rowid);
     std::sort(s.rowids.begin(), s.rowids.end());

@@ -27,7 +27,9 @@ public:
     };
 
     quint64 sequence() const { return m_sequence; }
-    Since since(const QString &table, quint64 sequence) const;
+    // `limit`: past this many changed rows their rowids are not gathered
+    // (`rowsKnown` false).
+    Since since(const QString &table, quint64 sequence, size_t limit = size_t(-1)) const;
     // A snapshot now knows every change so far.
     void handedOut() { m_handedOut = m_sequence; }
 
@@ -85,6 +87,7 @@ private:
     };
 
     TableChange &statementTable(const QString &name);
+    void prune(Table &t);
     void forgetTransaction();
     void unknownSince();
 

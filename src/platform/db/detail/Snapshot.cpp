@@ -363,40 +363,42 @@ std::unique_ptr<Snapshot> Snapshot::emptyCopy(const std::vector<int> &columns) c
     return copy;
 }
 
+void Snapshot::appendValueFrom(Column &c, const Column &from, int row)
+{
+    const uint8_t tag = from.tags[size_t(row)];
+    if (tag == Null) {
+        push(c, Null);
+        pushEmpty(c);
+        return;
+    }
+    if (tag == Other) {
+        other(c, *find(from, row));
+        return;
+    }
+    push(c, Plain);
+    switch (c.type) {
+    case FieldType::Number: c.reals.push_back(from.reals[size_t(row)]); break;
+    case FieldType::Integer:
+    case FieldType::DateTime: c.ints.push_back(from.ints[size_t(row)]); break;
+    case FieldType::Date: c.days.push_back(from.days[size_t(row)]); break;
+    case FieldType::Text:
+    case FieldType::Binary:
+        if (c.sizeOnly) {
+            c.ints.push_back(from.ints[size_t(row)]);
+        } else {
+            const uint64_t begin = row ? from.ends[size_t(row) - 1] : 0;
+            c.bytes.insert(c.bytes.end(), from.bytes.begin() + qsizetype(begin),
+                           from.bytes.begin() + qsizetype(from.ends[size_t(row)]));
+            c.ends.push_back(c.bytes.size());
+        }
+        break;
+    }
+}
+
 void Snapshot::appendRowFrom(const Snapshot &source, int row)
 {
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        Column &c = m_columns[i];
-        const Column &from = source.m_columns[i];
-        const uint8_t tag = from.tags[size_t(row)];
-        if (tag == Null) {
-            push(c, Null);
-            pushEmpty(c);
-            continue;
-        }
-        if (tag == Other) {
-            other(c, *source.find(from, row));
-            continue;
-        }
-        push(c, Plain);
-        switch (c.type) {
-        case FieldType::Number: c.reals.push_back(from.reals[size_t(row)]); break;
-        case FieldType::Integer:
-        case FieldType::DateTime: c.ints.push_back(from.ints[size_t(row)]); break;
-        case FieldType::Date: c.days.push_back(from.days[size_t(row)]); break;
-        case FieldType::Text:
-        case FieldType::Binary:
-            if (c.sizeOnly) {
-                c.ints.push_back(from.ints[size_t(row)]);
-            } else {
-                const uint64_t begin = row ? from.ends[size_t(row) - 1] : 0;
-                c.bytes.insert(c.bytes.end(), from.bytes.begin() + qsizetype(begin),
-                               from.bytes.begin() + qsizetype(from.ends[size_t(row)]));
-                c.ends.push_back(c.bytes.size());
-            }
-            break;
-        }
-    }
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        appendValueFrom(m_columns[i], source.m_columns[i], row);
     m_rowids.push_back(source.m_rowids[size_t(row)]);
     ++m_rows;
 }
@@ -466,26 +468,52 @@ std::vector<RowEdit> Snapshot::merge(const std::vector<qint64> &rowids, const Sn
     return edits;
 }
 
-std::optional<qint64> Snapshot::lastBaseRowid() const
+bool Snapshot::replaceColumn(int column, Snapshot &fresh)
 {
-    if (m_rowids.empty())
-        return std::nullopt;
-    return m_rowids.back();
-}
-
-bool Snapshot::replaceColumn(int column, Snapshot &base, Snapshot *later)
-{
-    const bool hasLater = m_later && m_later->m_rows > 0;
-    if (!m_inStoredOrder || base.m_rowids != m_rowids || (hasLater && (!later || later->m_rowids != m_later->m_rowids)))
+    const int seen = rowCount();
+    if (fresh.m_rows != seen || fresh.m_rowids.size() != size_t(seen))
         return false;
     const auto take = [column](Snapshot &into, Snapshot &from) {
         Column &c = into.m_columns[size_t(column)];
-        Column &source = from.m_columns[0];
-        source.name = c.name;
-        c = std::move(source);
+        from.m_columns[0].name = c.name;
+        c = std::move(from.m_columns[0]);
     };
-    take(*this, base);
-    if (hasLater)
+    if (m_inStoredOrder && !(m_later && m_later->m_rows > 0)) {
+        if (fresh.m_rowids != m_rowids)
+            return false;
+        take(*this, fresh);
+        return true;
+    }
+    // Which fresh row each stored row takes; superseded rows are never seen
+    // again and get Null.
+    std::vector<int> fromBase(size_t(m_rows), -1);
+    std::vector<int> fromLater(m_later ? size_t(m_later->m_rows) : 0, -1);
+    for (int row = 0; row < seen; ++row) {
+        const auto [s, r] = locate(row);
+        if (s->m_rowids[size_t(r)] != fresh.m_rowids[size_t(row)])
+            return false;
+        (s == this ? fromBase : fromLater)[size_t(r)] = row;
+    }
+    const Column &source = fresh.m_columns[0];
+    const auto rebuilt = [&](const std::vector<int> &from) {
+        auto part = fresh.emptyCopy();
+        Column &c = part->m_columns[0];
+        for (const int row : from) {
+            if (row < 0) {
+                part->push(c, Null);
+                part->pushEmpty(c);
+            } else {
+                part->appendValueFrom(c, source, row);
+            }
+            ++part->m_rows;
+        }
+        part->finish();
+        return part;
+    };
+    const auto base = rebuilt(fromBase);
+    const auto later = m_later ? rebuilt(fromLater) : nullptr;
+    take(*this, *base);
+    if (later)
         take(*m_later, *later);
     return true;
 }

@@ -157,13 +157,10 @@ public:
     std::vector<RowEdit> merge(const std::vector<qint64> &rowids, const Snapshot &fresh);
     // Stored rows, superseded ones included: what a re-read would drop.
     int storedRows() const { return m_rows + (m_later ? m_later->m_rows : 0); }
-    bool inStoredOrder() const { return m_inStoredOrder; }
-    // The largest rowid of the base rows (below every later row when in stored order).
-    std::optional<qint64> lastBaseRowid() const;
-    // Replaces one column's values, in stored order: column 0 of `base` for
-    // the base rows and of `later` for the later ones, each read with its
-    // rowids. False, and nothing changed, when their rowids are not ours.
-    bool replaceColumn(int column, Snapshot &base, Snapshot *later);
+    // Replaces one column's values with column 0 of `fresh`, read with its
+    // rowids in rowid order (from emptyCopy({column})). False, and nothing
+    // changed, when its rowids are not those of the rows seen.
+    bool replaceColumn(int column, Snapshot &fresh);
 
 private:
     // The storage and stored row of a row seen.
@@ -178,6 +175,7 @@ private:
     qint64 storedSize(int row, int column) const;
     void replaceStored(int row, int column, const QVariant &stored);
     void appendRowFrom(const Snapshot &source, int row);
+    void appendValueFrom(Column &c, const Column &from, int row);
     int lowerBound(qint64 rowid) const;
 
     void appendNullSlow(Column &c);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
-#include <limits>
 #include <vector>
 
 namespace db::detail {
@@ -315,7 +314,7 @@ std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, 
         Snapshot::Stamp &stamp = snapshot->stamp();
         if (now == Versions{stamp.dataVersion, stamp.schemaVersion}) {
             const quint64 sequence = m_log.sequence();
-            if (auto edits = follow(*snapshot, m_log.since(snapshot->table(), stamp.sequence))) {
+            if (auto edits = follow(*snapshot, stamp.sequence)) {
                 stamp.sequence = sequence;
                 m_log.handedOut();
                 return edits;
@@ -325,15 +324,16 @@ std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, 
     return Provider::refresh(sql, parameters, snapshot);
 }
 
-std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, const ChangeLog::Since &since)
+std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, quint64 sequence)
 {
-    if (!since.known)
-        return std::nullopt;
     const size_t rows = size_t(snapshot.rowCount());
     // Past a share of the table a whole read costs less than one per row, and
     // superseded rows are dropped by a whole read too.
     const size_t share = std::max<size_t>(64, rows / 8);
     const size_t superseded = size_t(snapshot.storedRows()) - rows;
+    const ChangeLog::Since since = m_log.since(snapshot.table(), sequence, share);
+    if (!since.known)
+        return std::nullopt;
     if (since.rowsKnown && since.rowids.size() <= share && superseded + since.rowids.size() <= share) {
         if (since.rowids.empty())
             return std::vector<RowEdit>();
@@ -364,8 +364,6 @@ std::unique_ptr<Snapshot> SqliteProvider::readRows(const Snapshot &snapshot, con
 
 bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &columns)
 {
-    if (!snapshot.inStoredOrder())
-        return false;
     std::vector<int> indexes;
     for (const QString &name : columns) {
         const int c = snapshot.columnIndex(name);
@@ -373,22 +371,15 @@ bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &column
             return false;
         indexes.push_back(c);
     }
-    // The base rows and the later ones are read apart, each into its own part.
-    const std::optional<qint64> split = snapshot.lastBaseRowid();
+    // One pass per column in rowid order, matched by rowid to the rows seen,
+    // whatever order their storage has.
     for (const int c : indexes) {
-        const auto read = [&](const char *where) {
-            auto part = snapshot.emptyCopy({c});
-            SqliteStatement st(db(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ?")
-                                         .arg(selectList(*part), quoteIdentifier(snapshot.table()),
-                                              QLatin1String(where)));
-            st.bind(1, QVariant::fromValue(qlonglong(split.value_or(std::numeric_limits<qint64>::min()))));
-            fill(st, *part, 1, true);
-            part->finish();
-            return part;
-        };
-        const auto base = read("<=");
-        const auto rest = read(">");
-        if (!snapshot.replaceColumn(c, *base, rest.get()))
+        auto part = snapshot.emptyCopy({c});
+        SqliteStatement st(db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                     .arg(selectList(*part), quoteIdentifier(snapshot.table())));
+        fill(st, *part, 1, true);
+        part->finish();
+        if (!snapshot.replaceColumn(c, *part))
             return false;
     }
     return true;

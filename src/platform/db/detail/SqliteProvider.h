@@ -51,7 +51,7 @@ private:
     bool replacesOnConflict(const QString &table);
     Versions versions();
     // Brings a followable snapshot up to date; none when it must be read whole.
-    std::optional<std::vector<RowEdit>> follow(Snapshot &snapshot, const ChangeLog::Since &since);
+    std::optional<std::vector<RowEdit>> follow(Snapshot &snapshot, quint64 sequence);
     std::unique_ptr<Snapshot> readRows(const Snapshot &snapshot, const std::vector<qint64> &rowids);
     bool readColumns(Snapshot &snapshot, const QSet<QString> &columns);
 
