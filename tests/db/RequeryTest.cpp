@@ -452,9 +452,12 @@ TEST_F(RequeryTest, ARecomputationOverManyRowsReadsTheNetPayAlone)
     EXPECT_EQ(rs.value("fsfgz").toDouble(), 1000.0 + 10 + 20 + 30 + 40 - (5 + 6 + 7 + 8 + 9));
 }
 
+const char *const NetPay = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)+rowid";
+
 struct RecomputeCase {
     const char *name;
     std::vector<const char *> before; // each followed by a requery
+    std::vector<const char *> change{NetPay};
 };
 void PrintTo(const RecomputeCase &c, std::ostream *os) { *os << c.name; }
 
@@ -473,7 +476,8 @@ TEST_P(RequeryRecompute, ReadsTheNetPayAloneAfterEarlierEdits)
     }
     const int rows = rs.recordCount();
     const quint64 before = rs.version();
-    exec("update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)+rowid");
+    for (const char *sql : GetParam().change)
+        exec(sql);
     rs.requery();
     EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, rows}}));
     expectFresh(rs, before, "recomputed");
@@ -492,7 +496,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "insert into tbyggz (vcxm) values ('新乙')", "update tbyggz set fdx=fdx+1 where rowid=302"}},
         RecomputeCase{"AfterAnEarlierRecomputation",
                       {"delete from tbyggz where rowid=2",
-                       "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)"}}));
+                       "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)"}},
+        RecomputeCase{"WholeAndFractionalNumbersAndNull", {},
+                      {"update tbyggz set fsfgz=case rowid % 3 when 0 then rowid when 1 then rowid + 0.25 end"}},
+        RecomputeCase{"TextOfEveryRow", {"delete from tbyggz where rowid=8"},
+                      {"update tbyggz set vcssbm=vcssbm || '科' || rowid"}},
+        RecomputeCase{"InACommittedTransaction", {"delete from tbyggz where rowid=8"}, {"begin", NetPay, "commit"}},
+        RecomputeCase{"TwoRecomputations", {}, {NetPay, "update tbyggz set fsfgz=fsfgz*2"}}));
 
 // Recomputations over more rows than the connection keeps rowids for: the
 // older ones are forgotten, yet each requery still reads the net pay alone.

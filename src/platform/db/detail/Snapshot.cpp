@@ -471,7 +471,9 @@ std::vector<RowEdit> Snapshot::merge(const std::vector<qint64> &rowids, const Sn
 bool Snapshot::replaceColumn(int column, Snapshot &fresh)
 {
     const int seen = rowCount();
-    if (fresh.m_rows != seen || fresh.m_rowids.size() != size_t(seen))
+    const Column &mine = m_columns[size_t(column)], &theirs = fresh.m_columns[0];
+    if (fresh.m_rows != seen || fresh.m_rowids.size() != size_t(seen) || mine.type != theirs.type
+        || mine.sizeOnly != theirs.sizeOnly)
         return false;
     const auto take = [column](Snapshot &into, Snapshot &from) {
         Column &c = into.m_columns[size_t(column)];
