@@ -8,6 +8,7 @@
 // A message box in any benchmark fails the run (the delete question excepted).
 #include "BenchFigures.h"
 #include "DeploymentSettings.h"
+#include "Command.h"
 #include "Connection.h"
 #include "FlexGrid.h"
 #include "MsgBox.h"
@@ -396,6 +397,18 @@ public:
         m_columns = columns;
         endResetModel();
     }
+    void removeRow(int row)
+    {
+        beginRemoveRows({}, row, row);
+        --m_rows;
+        endRemoveRows();
+    }
+    void appendRow()
+    {
+        beginInsertRows({}, m_rows, m_rows);
+        ++m_rows;
+        endInsertRows();
+    }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
     QVariant data(const QModelIndex &index, int role) const override
@@ -408,25 +421,36 @@ private:
     int m_columns = 0;
 };
 
+// Our grid over the salary table and a plain QTableView over a count-only
+// model, both shown at the window's grid size.
+struct Grids {
+    explicit Grids(int rows)
+    {
+        Fixtures::instance().use(rows);
+        connection.open(config::personnelConnectionString());
+        rs.open(QStringLiteral("select * from tbyggz"), connection);
+        grid.resize(513, 113);
+        grid.show();
+        plain.setModel(&model);
+        plain.resize(513, 113);
+        plain.show();
+        QCoreApplication::processEvents();
+    }
+    ~Grids() { grid.setDataSource(nullptr); }
+    db::Connection connection;
+    db::Recordset rs;
+    forms::FlexGrid grid;
+    CountOnlyModel model;
+    QTableView plain;
+};
+
 // Rebinding the grid (a model reset) and then scrolling to the last row and
 // back, each painted; beside a plain QTableView over a count-only model.
 void BM_GridRebindAndScroll(benchmark::State &state)
 {
     const int rows = static_cast<int>(state.range(0));
-    Fixtures::instance().use(rows);
-    db::Connection connection;
-    connection.open(config::personnelConnectionString());
-    db::Recordset rs;
-    rs.open(QStringLiteral("select * from tbyggz"), connection);
-    forms::FlexGrid grid;
-    grid.resize(513, 113);
-    grid.show();
-    CountOnlyModel model;
-    QTableView plain;
-    plain.setModel(&model);
-    plain.resize(513, 113);
-    plain.show();
-    QCoreApplication::processEvents();
+    Grids grids(rows);
+    auto &[connection, rs, grid, model, plain] = grids;
     const auto scrollBothWays = [](QAbstractItemView &view) {
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
@@ -446,10 +470,47 @@ void BM_GridRebindAndScroll(benchmark::State &state)
         oursReset += reset;
         rawReset += plainReset;
     }
-    grid.setDataSource(nullptr);
     finish(state, "grid_rebind_scroll", ours, raw);
     state.counters["reset_ms"] = oursReset * 1000.0 / state.iterations();
     state.counters["plain_reset_ms"] = rawReset * 1000.0 / state.iterations();
+}
+
+// The grid following one deleted row (the part of the delete cycle after the
+// requery), beside a plain QTableView over a count-only model told that one
+// row is gone: Qt's own cost of a removal among that many rows. Each
+// iteration first adds the row it removes, untimed, so the table keeps its size.
+void BM_GridRemoveRow(benchmark::State &state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Grids grids(rows);
+    auto &[connection, rs, grid, model, plain] = grids;
+    grid.setDataSource(&rs);
+    model.resize(rows, rs.fieldCount() + 1);
+    QCoreApplication::processEvents();
+    const auto run = [&grids](const QString &sql, const QString &name) {
+        db::Command command(grids.connection);
+        command.setText(sql);
+        command.addParameter(name);
+        command.execute();
+    };
+    std::vector<double> ours, raw;
+    for (auto _ : state) {
+        const QString name = uniqueName("表格");
+        run(QStringLiteral("insert into tbyggz (vcssbm, vcxm) values ('销售部', ?)"), name);
+        rs.requery();
+        grid.setDataSource(&rs);
+        model.appendRow();
+        QCoreApplication::processEvents();
+        run(QStringLiteral("delete from tbyggz where vcxm=?"), name);
+        rs.requery();
+        const double t = timed([&] { grid.setDataSource(&rs); });
+        raw.push_back(timed([&] { model.removeRow(model.rowCount() - 1); }));
+        state.SetIterationTime(t);
+        ours.push_back(t);
+        if (grid.Rows() != rs.recordCount() + 1)
+            state.SkipWithError("the grid did not follow the delete");
+    }
+    finish(state, "grid_remove_row", ours, raw);
 }
 
 void sizes(benchmark::internal::Benchmark *b)
@@ -463,6 +524,7 @@ BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_DeleteRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
+BENCHMARK(BM_GridRemoveRow)->Apply(sizes)->Iterations(20);
 
 } // namespace
 
