@@ -14,7 +14,7 @@ namespace {
 
 using testsupport::expectOnlyMessage;
 
-class AttendanceWindowTest : public AttendanceFixture {
+class AttendanceWindow : public AttendanceFixture {
 protected:
     clsYgkqxx *controller() { return window->controller(); }
     // Adds a row through the window with every date box empty but `box`.
@@ -29,7 +29,11 @@ protected:
     }
 };
 
-TEST_F(AttendanceWindowTest, OpensOnAnEmptyTableWithItsInitialTextsAndCaptions)
+// On the file and on the server alike.
+using AttendanceWindowTest = OnEngine<AttendanceWindow>;
+PERLONA_ON_BOTH_ENGINES(AttendanceWindowTest);
+
+TEST_P(AttendanceWindowTest, OpensOnAnEmptyTableWithItsInitialTextsAndCaptions)
 {
     open();
     EXPECT_TRUE(calls.empty());
@@ -58,7 +62,7 @@ TEST_F(AttendanceWindowTest, OpensOnAnEmptyTableWithItsInitialTextsAndCaptions)
     EXPECT_EQ(form.text(QStringLiteral("Label8")), QStringLiteral("出勤时间 "));
 }
 
-TEST_F(AttendanceWindowTest, FrameTabOrderAndFocus)
+TEST_P(AttendanceWindowTest, FrameTabOrderAndFocus)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("员工考勤信息"));
@@ -92,11 +96,11 @@ struct DateCase {
 
 void PrintTo(const DateCase &c, std::ostream *os) { *os << c.name; }
 
-class AttendanceDates : public AttendanceWindowTest, public ::testing::WithParamInterface<DateCase> {};
+class AttendanceDates : public OnEngineWith<AttendanceWindow, DateCase> {};
 
 TEST_P(AttendanceDates, TravelThroughSaveAndBackOrAreRefusedNamingTheirBox)
 {
-    const DateCase &c = GetParam();
+    const DateCase &c = testCase();
     open();
     addWith(QStringLiteral("mskDqjsj"), c.typed);
     // The other boxes were empty and show the placeholder whatever the outcome.
@@ -122,17 +126,16 @@ TEST_P(AttendanceDates, TravelThroughSaveAndBackOrAreRefusedNamingTheirBox)
     EXPECT_EQ(form.text(QStringLiteral("cbocjbgzbs")), QStringLiteral("二倍"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Attendance, AttendanceDates, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Attendance, AttendanceDates, ::testing::Values(
     DateCase{"empty", QStringLiteral("__/__/____"), QDate(1900, 1, 1), QStringLiteral("01/01/1900")},
     DateCase{"placeholder", QStringLiteral("01/01/1900"), QDate(1900, 1, 1), QStringLiteral("01/01/1900")},
     DateCase{"real_date", QStringLiteral("05/03/2004"), QDate(2004, 5, 3), QStringLiteral("05/03/2004")},
     DateCase{"leap_day", QStringLiteral("02/29/2004"), QDate(2004, 2, 29), QStringLiteral("02/29/2004")},
     DateCase{"half_filled", QStringLiteral("05/__/2004"), QDate(), QStringLiteral("05/__/2004")},
     DateCase{"impossible_day", QStringLiteral("02/30/2004"), QDate(), QStringLiteral("02/30/2004")},
-    DateCase{"month_thirteen", QStringLiteral("13/01/2004"), QDate(), QStringLiteral("13/01/2004")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    DateCase{"month_thirteen", QStringLiteral("13/01/2004"), QDate(), QStringLiteral("13/01/2004")}));
 
-TEST_F(AttendanceWindowTest, AnAllEmptySaveStoresTheFirstOfJanuary1900InEveryDate)
+TEST_P(AttendanceWindowTest, AnAllEmptySaveStoresTheFirstOfJanuary1900InEveryDate)
 {
     open();
     form.click(QStringLiteral("cmdAdd"));
@@ -148,7 +151,7 @@ TEST_F(AttendanceWindowTest, AnAllEmptySaveStoresTheFirstOfJanuary1900InEveryDat
     EXPECT_EQ(grid()->textMatrix(1, 2), QStringLiteral("李四"));
 }
 
-TEST_F(AttendanceWindowTest, ASaveWithoutAddOrModifyUpdatesTheRowsOfTheNameInTheBox)
+TEST_P(AttendanceWindowTest, ASaveWithoutAddOrModifyUpdatesTheRowsOfTheNameInTheBox)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
     insertRow(QStringLiteral("李四"));
@@ -175,7 +178,7 @@ TEST_F(AttendanceWindowTest, ASaveWithoutAddOrModifyUpdatesTheRowsOfTheNameInThe
     EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("李四"));
 }
 
-TEST_F(AttendanceWindowTest, ANameTypedWithBlanksIsStoredWithoutThemAndCanBeEditedAndDeleted)
+TEST_P(AttendanceWindowTest, ANameTypedWithBlanksIsStoredWithoutThemAndCanBeEditedAndDeleted)
 {
     open();
     form.click(QStringLiteral("cmdAdd"));
@@ -198,7 +201,7 @@ TEST_F(AttendanceWindowTest, ANameTypedWithBlanksIsStoredWithoutThemAndCanBeEdit
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbygkqxx")).toInt(), 0);
 }
 
-TEST_F(AttendanceWindowTest, AddDisablesOnlyDeleteAndADuplicateNameIsTold)
+TEST_P(AttendanceWindowTest, AddDisablesOnlyDeleteAndADuplicateNameIsTold)
 {
     insertRow(QStringLiteral("张三"));
     open();
@@ -217,7 +220,7 @@ TEST_F(AttendanceWindowTest, AddDisablesOnlyDeleteAndADuplicateNameIsTold)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbygkqxx")).toInt(), 1);
 }
 
-TEST_F(AttendanceWindowTest, AGridClickShowsTheRowAndIsRememberedForLeaveCancellation)
+TEST_P(AttendanceWindowTest, AGridClickShowsTheRowAndIsRememberedForLeaveCancellation)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 1));
     insertRow(QStringLiteral("李四"), QDate(2004, 5, 2));
@@ -236,7 +239,7 @@ TEST_F(AttendanceWindowTest, AGridClickShowsTheRowAndIsRememberedForLeaveCancell
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(AttendanceWindowTest, AClickOnAnEmptyGridDoesNothing)
+TEST_P(AttendanceWindowTest, AClickOnAnEmptyGridDoesNothing)
 {
     SelectedAttendanceRow = 4;
     open();
@@ -246,7 +249,7 @@ TEST_F(AttendanceWindowTest, AClickOnAnEmptyGridDoesNothing)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(AttendanceWindowTest, MovingOverTheGridShowsTheHandAndTheHint)
+TEST_P(AttendanceWindowTest, MovingOverTheGridShowsTheHandAndTheHint)
 {
     insertRow(QStringLiteral("张三"));
     open();
@@ -258,7 +261,8 @@ TEST_F(AttendanceWindowTest, MovingOverTheGridShowsTheHandAndTheHint)
     EXPECT_EQ(grid()->toolTip(), QStringLiteral("点击右键,销假!"));
 }
 
-class AttendanceCannotWrite : public AttendanceWindowTest, public ::testing::WithParamInterface<const char *> {};
+// A write lock is a thing of the file.
+class AttendanceCannotWrite : public AttendanceWindow, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(AttendanceCannotWrite, TheOperatorSeesWhyAndNothingChanges)
 {
@@ -278,7 +282,7 @@ TEST_P(AttendanceCannotWrite, TheOperatorSeesWhyAndNothingChanges)
 
 INSTANTIATE_TEST_SUITE_P(Attendance, AttendanceCannotWrite, ::testing::Values("cmdSave", "cmdDelete"));
 
-TEST_F(AttendanceWindowTest, ExitClosesTheWindow)
+TEST_P(AttendanceWindowTest, ExitClosesTheWindow)
 {
     open();
     form.click(QStringLiteral("cmdExit"));

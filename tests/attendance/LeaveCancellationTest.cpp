@@ -19,7 +19,7 @@ using testsupport::expectOnlyMessage;
 
 const QString StampText = QStringLiteral("2004-5-5 10:00:00");
 
-class LeaveCancellationTest : public AttendanceFixture {
+class LeaveCancellation : public AttendanceFixture {
 protected:
     QStringList labels(const FormDriver &leave)
     {
@@ -39,7 +39,13 @@ protected:
     }
 };
 
-TEST_F(LeaveCancellationTest, TheWindowIsBuiltWithItsControllerAndOpensOnTheStampButton)
+// On the file and on the server alike.
+using LeaveCancellationTest = OnEngine<LeaveCancellation>;
+PERLONA_ON_BOTH_ENGINES(LeaveCancellationTest);
+// A write lock and a missing file are things of the file.
+using LeaveCancellationOnFile = LeaveCancellation;
+
+TEST_P(LeaveCancellationTest, TheWindowIsBuiltWithItsControllerAndOpensOnTheStampButton)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
     open();
@@ -67,7 +73,7 @@ TEST_F(LeaveCancellationTest, TheWindowIsBuiltWithItsControllerAndOpensOnTheStam
     EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
 }
 
-TEST_F(LeaveCancellationTest, LeaveOnTheThirdCancelledAtTenOnTheFifthCountsTwoDays)
+TEST_P(LeaveCancellationTest, LeaveOnTheThirdCancelledAtTenOnTheFifthCountsTwoDays)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 1));
     insertRow(QStringLiteral("李四"), QDate(2004, 5, 3));
@@ -93,11 +99,11 @@ struct CountCase {
 
 void PrintTo(const CountCase &c, std::ostream *os) { *os << c.name; }
 
-class LeaveCounts : public LeaveCancellationTest, public ::testing::WithParamInterface<CountCase> {};
+class LeaveCounts : public OnEngineWith<LeaveCancellation, CountCase> {};
 
 TEST_P(LeaveCounts, AreCountedFromTheRowsOwnLeaveDate)
 {
-    const CountCase &c = GetParam();
+    const CountCase &c = testCase();
     insertRow(QStringLiteral("张三"), c.leaveDate);
     open();
     clickRow(1);
@@ -107,16 +113,15 @@ TEST_P(LeaveCounts, AreCountedFromTheRowsOwnLeaveDate)
     EXPECT_EQ(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).toDateTime(), Now);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leave, LeaveCounts, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Leave, LeaveCounts, ::testing::Values(
     CountCase{"same_day", QDate(2004, 5, 5), 0, {QStringLiteral("张三"), StampText, QStringLiteral("0")}},
     CountCase{"over_a_leap_day", QDate(2004, 2, 28), 67, {QStringLiteral("张三"), StampText, QStringLiteral("67")}},
     CountCase{"future_leave_date", QDate(2004, 5, 8), -3, {QStringLiteral("张三"), StampText, QStringLiteral("-3")}},
     CountCase{"no_leave_date", QDate(), QVariant(), {QStringLiteral("张三"), StampText, QString()}},
     // 38110 days: the window shows the name alone.
-    CountCase{"placeholder_1900", QDate(1900, 1, 1), 38110, {QStringLiteral("张三"), QString(), QString()}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CountCase{"placeholder_1900", QDate(1900, 1, 1), 38110, {QStringLiteral("张三"), QString(), QString()}}));
 
-TEST_F(LeaveCancellationTest, BeforeAnyGridClickNothingIsShownNorWritten)
+TEST_P(LeaveCancellationTest, BeforeAnyGridClickNothingIsShownNorWritten)
 {
     insertRow(QString(), QDate(2004, 5, 3));
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
@@ -127,7 +132,7 @@ TEST_F(LeaveCancellationTest, BeforeAnyGridClickNothingIsShownNorWritten)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbygkqxx where dxjsj is not null or iqjts is not null")).toInt(), 0);
 }
 
-TEST_F(LeaveCancellationTest, ARememberedRowPastTheEndShowsNothingAndWritesNothing)
+TEST_P(LeaveCancellationTest, ARememberedRowPastTheEndShowsNothingAndWritesNothing)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
     insertRow(QStringLiteral("李四"), QDate(2004, 5, 3));
@@ -140,7 +145,7 @@ TEST_F(LeaveCancellationTest, ARememberedRowPastTheEndShowsNothingAndWritesNothi
     EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
 }
 
-TEST_F(LeaveCancellationTest, TheClickedRowIsKeptWhenTheAttendanceWindowClosesAndOpensAgain)
+TEST_P(LeaveCancellationTest, TheClickedRowIsKeptWhenTheAttendanceWindowClosesAndOpensAgain)
 {
     for (const char *name : {"张三", "李四", "王五", "赵六"})
         insertRow(QString::fromUtf8(name), QDate(2004, 5, 3));
@@ -156,10 +161,11 @@ TEST_F(LeaveCancellationTest, TheClickedRowIsKeptWhenTheAttendanceWindowClosesAn
               QVariantList{QStringLiteral("王五")});
 }
 
-TEST_F(LeaveCancellationTest, RowFortyThousandIsCancelledLikeRowThree)
+TEST_P(LeaveCancellationTest, RowFortyThousandIsCancelledLikeRowThree)
 {
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
-                        " insert into tbygkqxx (vcxm, dqjsj) select '员工' || i, '2004-05-03' from n"));
+                        " insert into tbygkqxx (vcxm) select '员工' || i from n"));
+    exec(QStringLiteral("update tbygkqxx set dqjsj=?"), {QDate(2004, 5, 3)});
     open();
     clickRow(40000);
     EXPECT_EQ(SelectedAttendanceRow, 40000);
@@ -169,12 +175,16 @@ TEST_F(LeaveCancellationTest, RowFortyThousandIsCancelledLikeRowThree)
               QVariantList{QStringLiteral("员工40000")});
 }
 
-TEST_F(LeaveCancellationTest, TwoRowsOfOneNameAreBothStampedEachFromItsOwnLeaveDate)
+TEST_P(LeaveCancellationTest, TwoRowsOfOneNameAreBothStampedEachFromItsOwnLeaveDate)
 {
-    exec(QStringLiteral("drop table tbygkqxx"));
-    exec(QStringLiteral("create table tbygkqxx (vcssbm TEXT, vcxm TEXT, dcqsj DATE, dgxsj DATE, dkgsj DATE,"
-                        " dqjsj DATE, dztsj DATE, dcdsj DATE, djbsj DATE, dccsj DATE, vcjbgzbs TEXT,"
-                        " dxjsj DATETIME, iqjts INTEGER)"));
+    if (onServer()) {
+        exec(QStringLiteral("alter table tbygkqxx drop constraint tbygkqxx_vcxm_key"));
+    } else {
+        exec(QStringLiteral("drop table tbygkqxx"));
+        exec(QStringLiteral("create table tbygkqxx (vcssbm TEXT, vcxm TEXT, dcqsj DATE, dgxsj DATE, dkgsj DATE,"
+                            " dqjsj DATE, dztsj DATE, dcdsj DATE, djbsj DATE, dccsj DATE, vcjbgzbs TEXT,"
+                            " dxjsj DATETIME, iqjts INTEGER)"));
+    }
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
     insertRow(QStringLiteral("李四"), QDate(2004, 5, 1));
     insertRow(QStringLiteral("张三"), QDate(2004, 4, 25));
@@ -188,7 +198,7 @@ TEST_F(LeaveCancellationTest, TwoRowsOfOneNameAreBothStampedEachFromItsOwnLeaveD
               QVariantList{2});
 }
 
-TEST_F(LeaveCancellationTest, AStoredNameWithBlanksIsFoundAndWrittenBackAsShown)
+TEST_P(LeaveCancellationTest, AStoredNameWithBlanksIsFoundAndWrittenBackAsShown)
 {
     insertRow(QStringLiteral(" 王五 "), QDate(2004, 5, 3));
     open();
@@ -198,7 +208,7 @@ TEST_F(LeaveCancellationTest, AStoredNameWithBlanksIsFoundAndWrittenBackAsShown)
     EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral(" 王五 ")).toInt(), 2);
 }
 
-TEST_F(LeaveCancellationTest, AStampThatCannotBeWrittenSaysWhyAndKeepsTheLabels)
+TEST_F(LeaveCancellationOnFile, AStampThatCannotBeWrittenSaysWhyAndKeepsTheLabels)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
     open();
@@ -215,12 +225,12 @@ TEST_F(LeaveCancellationTest, AStampThatCannotBeWrittenSaysWhyAndKeepsTheLabels)
     EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
 }
 
-TEST_F(LeaveCancellationTest, ACreationFailureIsToldWithoutTheTrailingBlank)
+TEST_P(LeaveCancellationTest, ACreationFailureIsToldWithoutTheTrailingBlank)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
     open();
     clickRow(1);
-    config::DeploymentSettings::write(QStringLiteral("wrong"), QStringLiteral("vemo"), {}, {});
+    breakDatabasePassword();
     rightClickGrid(1, [&](frmYgxj &, FormDriver &leave) {
         EXPECT_EQ(labels(leave), (QStringList{QString(), QString(), QString()}));
         leave.click(QStringLiteral("cdmExcute"));
@@ -231,11 +241,11 @@ TEST_F(LeaveCancellationTest, ACreationFailureIsToldWithoutTheTrailingBlank)
     expectMessage(calls[0], QStringLiteral("数据库连接出错!"), QStringLiteral("Error Message"), forms::Icon::None);
     EXPECT_EQ(calls[1].title, QStringLiteral("员工销假信息"));
     EXPECT_EQ(calls[2].icon, forms::Icon::Critical);
-    config::DeploymentSettings::write(DatabasePassword, QStringLiteral("vemo"), {}, {});
+    mendDatabasePassword();
     EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
 }
 
-TEST_F(LeaveCancellationTest, AttendanceCreationFailureKeepsTheTrailingBlank)
+TEST_F(LeaveCancellationOnFile, AttendanceCreationFailureKeepsTheTrailingBlank)
 {
     QFile::remove(env.databasePath());
     open();

@@ -33,7 +33,7 @@ const Entry NewEmployee[] = {
     {"txtVcyzw", "vcyzw", " 无 "},      {"txtVcygzdw", "vcygzdw", "杭州某公司"},
 };
 
-class EmployeeWindowTest : public EmployeeFixture {
+class EmployeeWindow : public EmployeeFixture {
 protected:
     void typeNewEmployee()
     {
@@ -48,8 +48,14 @@ protected:
     }
 };
 
+// On the file and on the server alike.
+using EmployeeWindowTest = OnEngine<EmployeeWindow>;
+PERLONA_ON_BOTH_ENGINES(EmployeeWindowTest);
+// A write lock is a thing of the file.
+using EmployeeWindowOnFile = EmployeeWindow;
+
 // The window builds with its controller: the frame has found every control it names.
-TEST_F(EmployeeWindowTest, AnEmptyTableOpensWithTheStartingDatesAndTheFocusInTheNumber)
+TEST_P(EmployeeWindowTest, AnEmptyTableOpensWithTheStartingDatesAndTheFocusInTheNumber)
 {
     open();
     EXPECT_EQ(controller()->Form(), window.get());
@@ -68,7 +74,7 @@ TEST_F(EmployeeWindowTest, AnEmptyTableOpensWithTheStartingDatesAndTheFocusInThe
     EXPECT_TRUE(form.get<QLabel>(QStringLiteral("Image1"))->pixmap().isNull());
 }
 
-TEST_F(EmployeeWindowTest, TheWindowHasAFixedSizeAndNoMinimiseOrMaximise)
+TEST_P(EmployeeWindowTest, TheWindowHasAFixedSizeAndNoMinimiseOrMaximise)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("员工基本信息"));
@@ -82,7 +88,7 @@ TEST_F(EmployeeWindowTest, TheWindowHasAFixedSizeAndNoMinimiseOrMaximise)
         EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
 }
 
-TEST_F(EmployeeWindowTest, TheTabKeyFollowsTheFormsOrder)
+TEST_P(EmployeeWindowTest, TheTabKeyFollowsTheFormsOrder)
 {
     open();
     const QStringList order{"txtCbh", "txtVcxm", "txtCdh", "txtVcysf", "txtVcyzw", "txtVczy", "txtVcygzdw",
@@ -104,7 +110,7 @@ TEST_F(EmployeeWindowTest, TheTabKeyFollowsTheFormsOrder)
     EXPECT_EQ(visited, order);
 }
 
-TEST_F(EmployeeWindowTest, TheGridShowsEveryEmployeeUnderTwentyHeaders)
+TEST_P(EmployeeWindowTest, TheGridShowsEveryEmployeeUnderTwentyHeaders)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
@@ -125,7 +131,7 @@ TEST_F(EmployeeWindowTest, TheGridShowsEveryEmployeeUnderTwentyHeaders)
     EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QStringLiteral("备注 001"));
 }
 
-TEST_F(EmployeeWindowTest, AddAlongTheFormAndSaveInsertsNineteenColumnsWithoutAPhoto)
+TEST_P(EmployeeWindowTest, AddAlongTheFormAndSaveInsertsNineteenColumnsWithoutAPhoto)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
     QFile::copy(testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/clear.bmp"),
@@ -160,7 +166,7 @@ TEST_F(EmployeeWindowTest, AddAlongTheFormAndSaveInsertsNineteenColumnsWithoutAP
     EXPECT_FALSE(form.enabled(QStringLiteral("cmdDelete")));
 }
 
-TEST_F(EmployeeWindowTest, WithoutTheBlankPhotoAddShowsNoPictureAndStillClears)
+TEST_P(EmployeeWindowTest, WithoutTheBlankPhotoAddShowsNoPictureAndStillClears)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
     open();
@@ -172,7 +178,7 @@ TEST_F(EmployeeWindowTest, WithoutTheBlankPhotoAddShowsNoPictureAndStillClears)
     EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QString());
 }
 
-TEST_F(EmployeeWindowTest, AfterAddThePickersKeepThePreviousDatesAndTheInsertStoresThem)
+TEST_P(EmployeeWindowTest, AfterAddThePickersKeepThePreviousDatesAndTheInsertStoresThem)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     open();
@@ -194,7 +200,7 @@ TEST_F(EmployeeWindowTest, AfterAddThePickersKeepThePreviousDatesAndTheInsertSto
     EXPECT_EQ(added[Columns.indexOf("vcbz")], QString());
 }
 
-TEST_F(EmployeeWindowTest, AnUpdateChangesEighteenColumnsOfTheRowWithThatNumber)
+TEST_P(EmployeeWindowTest, AnUpdateChangesEighteenColumnsOfTheRowWithThatNumber)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
     insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
@@ -220,7 +226,7 @@ struct EditedNumber {
     friend void PrintTo(const EditedNumber &c, std::ostream *os) { *os << c.name; }
 };
 
-class EmployeeEditedNumber : public EmployeeWindowTest, public ::testing::WithParamInterface<EditedNumber> {};
+class EmployeeEditedNumber : public OnEngineWith<EmployeeWindow, EditedNumber> {};
 
 // The key is the number exactly as typed: no other row is changed, nothing
 // is reported, and the table's last row is shown.
@@ -230,7 +236,7 @@ TEST_P(EmployeeEditedNumber, ChangesNoRowAndSaysNothing)
     insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
     open();
     const QVariantList before = table();
-    form.type(QStringLiteral("txtCbh"), QString::fromUtf8(GetParam().typed));
+    form.type(QStringLiteral("txtCbh"), QString::fromUtf8(testCase().typed));
     form.type(QStringLiteral("txtVcxm"), QStringLiteral("改名"));
     form.click(QStringLiteral("cmdSave"));
     EXPECT_TRUE(calls.empty());
@@ -239,14 +245,13 @@ TEST_P(EmployeeEditedNumber, ChangesNoRowAndSaysNothing)
     EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("李梅"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Key, EmployeeEditedNumber,
-                         ::testing::Values(EditedNumber{"UnknownNumber", "999"},
-                                           EditedNumber{"TrailingBlank", "001 "},
-                                           EditedNumber{"LeadingBlank", " 001"},
-                                           EditedNumber{"FullWidthSpace", "001\u3000"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+PERLONA_CASES_ON_BOTH_ENGINES(Key, EmployeeEditedNumber,
+                              ::testing::Values(EditedNumber{"UnknownNumber", "999"},
+                                                EditedNumber{"TrailingBlank", "001 "},
+                                                EditedNumber{"LeadingBlank", " 001"},
+                                                EditedNumber{"FullWidthSpace", "001\u3000"}));
 
-TEST_F(EmployeeWindowTest, ADuplicateNumberIsRefusedAndNothingIsStored)
+TEST_P(EmployeeWindowTest, ADuplicateNumberIsRefusedAndNothingIsStored)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     open();
@@ -262,7 +267,7 @@ TEST_F(EmployeeWindowTest, ADuplicateNumberIsRefusedAndNothingIsStored)
     EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("陈  静"));
 }
 
-TEST_F(EmployeeWindowTest, ADatabaseThatCannotBeWrittenSaysWhy)
+TEST_F(EmployeeWindowOnFile, ADatabaseThatCannotBeWrittenSaysWhy)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     open();
@@ -280,7 +285,7 @@ TEST_F(EmployeeWindowTest, ADatabaseThatCannotBeWrittenSaysWhy)
     EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("改名"));
 }
 
-TEST_F(EmployeeWindowTest, AMultiLineRemarkComesBackWithItsLineBreaks)
+TEST_P(EmployeeWindowTest, AMultiLineRemarkComesBackWithItsLineBreaks)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
@@ -293,7 +298,7 @@ TEST_F(EmployeeWindowTest, AMultiLineRemarkComesBackWithItsLineBreaks)
     EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), remark);
 }
 
-TEST_F(EmployeeWindowTest, FreeTextInTheComboBoxesIsStoredAndShownAsTyped)
+TEST_P(EmployeeWindowTest, FreeTextInTheComboBoxesIsStoredAndShownAsTyped)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
@@ -314,7 +319,7 @@ TEST_F(EmployeeWindowTest, FreeTextInTheComboBoxesIsStoredAndShownAsTyped)
     }
 }
 
-TEST_F(EmployeeWindowTest, ModifyDoesNothing)
+TEST_P(EmployeeWindowTest, ModifyDoesNothing)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     open();
@@ -327,7 +332,7 @@ TEST_F(EmployeeWindowTest, ModifyDoesNothing)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(EmployeeWindowTest, CancelAndDeletePutTheWindowInModifyMode)
+TEST_P(EmployeeWindowTest, CancelAndDeletePutTheWindowInModifyMode)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));

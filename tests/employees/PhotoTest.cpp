@@ -16,7 +16,7 @@ namespace {
 const QColor OldColour(30, 60, 200);
 const QColor NewColour(220, 40, 40);
 
-class PhotoTest : public EmployeeFixture {
+class Photos : public EmployeeFixture {
 protected:
     // Two employees; the first, shown when the window opens, has a blue photo.
     void SetUp() override
@@ -40,6 +40,12 @@ protected:
     QByteArray oldPhoto;
 };
 
+// On the file and on the server alike.
+using PhotoTest = OnEngine<Photos>;
+PERLONA_ON_BOTH_ENGINES(PhotoTest);
+// A write lock is a thing of the file.
+using PhotoOnFile = Photos;
+
 // Files are made when a case runs, not when the program starts.
 using MakeFile = QByteArray (*)();
 
@@ -49,7 +55,7 @@ struct StoreCase {
     friend void PrintTo(const StoreCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class PhotoStore : public PhotoTest, public ::testing::WithParamInterface<StoreCase> {};
+class PhotoStore : public OnEngineWith<Photos, StoreCase> {};
 
 // The column holds exactly the file's bytes, whole 100-byte blocks and the
 // rest alike, and the window shows the stored picture stretched to Image1.
@@ -57,7 +63,7 @@ TEST_P(PhotoStore, TheColumnHoldsExactlyTheFile)
 {
     open();
     ASSERT_TRUE(near(shownPhoto().pixelColor(40, 40), OldColour));
-    const QByteArray bytes = GetParam().bytes();
+    const QByteArray bytes = testCase().bytes();
     chosenPhoto = writeFile(QStringLiteral("photo.bin"), bytes);
     clickPhoto();
     EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
@@ -69,7 +75,7 @@ TEST_P(PhotoStore, TheColumnHoldsExactlyTheFile)
     expectNoScratchFile();
 }
 
-INSTANTIATE_TEST_SUITE_P(
+PERLONA_CASES_ON_BOTH_ENGINES(
     Blocks, PhotoStore,
     ::testing::Values(StoreCase{"Gif99Bytes", [] { return EmployeeFixture::gif(NewColour, 99); }},
                       StoreCase{"Bmp100Bytes", [] { return EmployeeFixture::picture("BMP", NewColour, 100); }},
@@ -77,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"Png250Bytes", [] { return EmployeeFixture::picture("PNG", NewColour, 250); }},
                       StoreCase{"RealJpeg", [] { return EmployeeFixture::picture("JPEG", NewColour); }},
                       StoreCase{"AtTheSizeLimit",
-                                [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+                                [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes); }}));
 
 struct RefusalCase {
     const char *name;
@@ -89,22 +94,22 @@ struct RefusalCase {
     friend void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class PhotoRefused : public PhotoTest, public ::testing::WithParamInterface<RefusalCase> {};
+class PhotoRefused : public OnEngineWith<Photos, RefusalCase> {};
 
 // A file that cannot be a photo is refused before the row is touched.
 TEST_P(PhotoRefused, TheRowKeepsItsPhoto)
 {
     open();
     chosenPhoto = env.root() + QStringLiteral("/chosen.jpg");
-    if (!GetParam().missing)
-        writeFile(QStringLiteral("chosen.jpg"), GetParam().bytes());
+    if (!testCase().missing)
+        writeFile(QStringLiteral("chosen.jpg"), testCase().bytes());
     clickPhoto();
-    expectOnlyMessage(calls, QString::fromUtf8(GetParam().text), QStringLiteral("Perlona"), GetParam().icon);
+    expectOnlyMessage(calls, QString::fromUtf8(testCase().text), QStringLiteral("Perlona"), testCase().icon);
     expectOldPhotoKept();
     EXPECT_EQ(controller()->flag, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
+PERLONA_CASES_ON_BOTH_ENGINES(
     Files, PhotoRefused,
     ::testing::Values(
         RefusalCase{"EmptyFile", [] { return QByteArray(); }, false, "无内容或不存在!", forms::Icon::None},
@@ -115,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!", forms::Icon::Information},
         RefusalCase{"OverTheSizeLimit",
                     [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes + 1); }, false,
-                    "照片文件超过 20 MB,照片没有保存!", forms::Icon::Information}),
-    [](const auto &info) { return std::string(info.param.name); });
+                    "照片文件超过 20 MB,照片没有保存!", forms::Icon::Information}));
 
-TEST_F(PhotoTest, StoringTwiceKeepsOnlyTheSecondFile)
+TEST_P(PhotoTest, StoringTwiceKeepsOnlyTheSecondFile)
 {
     open();
     chosenPhoto = writeFile(QStringLiteral("first.jpg"), picture("JPEG", Qt::yellow));
@@ -131,7 +135,7 @@ TEST_F(PhotoTest, StoringTwiceKeepsOnlyTheSecondFile)
     EXPECT_TRUE(near(shownPhoto().pixelColor(40, 40), NewColour));
 }
 
-TEST_F(PhotoTest, AnEmptyOrNullPhotoClearsThePhotoShownBefore)
+TEST_P(PhotoTest, AnEmptyOrNullPhotoClearsThePhotoShownBefore)
 {
     insertEmployee(QStringLiteral("003"), QStringLiteral("赵六"));
     insertEmployee(QStringLiteral("004"), QStringLiteral("孙七"), QByteArray(""));
@@ -154,7 +158,7 @@ TEST_F(PhotoTest, AnEmptyOrNullPhotoClearsThePhotoShownBefore)
     expectNoScratchFile();
 }
 
-TEST_F(PhotoTest, ShowingTheSameRowAgainShowsTheWholePhoto)
+TEST_P(PhotoTest, ShowingTheSameRowAgainShowsTheWholePhoto)
 {
     open();
     form.type(QStringLiteral("txtVcxm"), QStringLiteral("改了"));
@@ -165,7 +169,7 @@ TEST_F(PhotoTest, ShowingTheSameRowAgainShowsTheWholePhoto)
     EXPECT_TRUE(near(shownPhoto().pixelColor(40, 40), OldColour));
 }
 
-TEST_F(PhotoTest, InAddModeThePhotoClickIsRefusedAndTheNewEmployeeStillInserts)
+TEST_P(PhotoTest, InAddModeThePhotoClickIsRefusedAndTheNewEmployeeStillInserts)
 {
     open();
     form.click(QStringLiteral("cmdAdd"));
@@ -192,7 +196,7 @@ TEST_F(PhotoTest, InAddModeThePhotoClickIsRefusedAndTheNewEmployeeStillInserts)
     EXPECT_EQ(photo(QStringLiteral("001")).toByteArray(), oldPhoto);
 }
 
-TEST_F(PhotoTest, OnAnEmptyTableThePhotoClickIsRefused)
+TEST_P(PhotoTest, OnAnEmptyTableThePhotoClickIsRefused)
 {
     exec(QStringLiteral("delete from tbygjbxx"));
     open();
@@ -203,7 +207,7 @@ TEST_F(PhotoTest, OnAnEmptyTableThePhotoClickIsRefused)
     EXPECT_EQ(dialogs, 0);
 }
 
-TEST_F(PhotoTest, CancellingTheChoiceAsksForAPhotoAndChangesNothing)
+TEST_P(PhotoTest, CancellingTheChoiceAsksForAPhotoAndChangesNothing)
 {
     open();
     controller()->flag = 5;
@@ -215,7 +219,7 @@ TEST_F(PhotoTest, CancellingTheChoiceAsksForAPhotoAndChangesNothing)
     expectOldPhotoKept();
 }
 
-TEST_F(PhotoTest, AFailedWriteShowsWhyAndTheRowKeepsItsPhoto)
+TEST_F(PhotoOnFile, AFailedWriteShowsWhyAndTheRowKeepsItsPhoto)
 {
     open();
     chosenPhoto = writeFile(QStringLiteral("new.jpg"), picture("JPEG", NewColour));
@@ -230,7 +234,7 @@ TEST_F(PhotoTest, AFailedWriteShowsWhyAndTheRowKeepsItsPhoto)
     expectOldPhotoKept();
 }
 
-TEST_F(PhotoTest, TheStoredPhotoIsThereWhenTheWindowOpensAgain)
+TEST_P(PhotoTest, TheStoredPhotoIsThereWhenTheWindowOpensAgain)
 {
     open();
     chosenPhoto = writeFile(QStringLiteral("new.jpg"), picture("JPEG", NewColour));
@@ -241,7 +245,7 @@ TEST_F(PhotoTest, TheStoredPhotoIsThereWhenTheWindowOpensAgain)
     EXPECT_TRUE(near(shownPhoto().pixelColor(40, 40), NewColour));
 }
 
-TEST_F(PhotoTest, MovingOverThePhotoShowsItsPointerAndHint)
+TEST_P(PhotoTest, MovingOverThePhotoShowsItsPointerAndHint)
 {
     open();
     auto *image = form.get<QLabel>(QStringLiteral("Image1"));
@@ -255,7 +259,7 @@ TEST_F(PhotoTest, MovingOverThePhotoShowsItsPointerAndHint)
 }
 
 // The real open-file dialog: three choices, and gone once it is answered.
-TEST_F(PhotoTest, TheFileDialogOffersThreeKindsAndIsNotKept)
+TEST_P(PhotoTest, TheFileDialogOffersThreeKindsAndIsNotKept)
 {
     window = std::make_unique<tbYgjbxx>();
     form.setForm(window.get());

@@ -30,7 +30,7 @@ Row evaluation(const QString &name, const QString &words)
             words + QStringLiteral("水平"), words + QStringLiteral("备注")};
 }
 
-class EvaluationWindowTest : public PersonnelFixture {
+class EvaluationWindow : public PersonnelFixture {
 protected:
     void TearDown() override
     {
@@ -95,7 +95,13 @@ protected:
     testsupport::FormDriver form;
 };
 
-TEST_F(EvaluationWindowTest, AnEmptyTableOpensOnTheInitialTextsAndAddEmptiesThem)
+// On the file and on the server alike.
+using EvaluationWindowTest = OnEngine<EvaluationWindow>;
+PERLONA_ON_BOTH_ENGINES(EvaluationWindowTest);
+// A write lock is a thing of the file.
+using EvaluationWindowOnFile = EvaluationWindow;
+
+TEST_P(EvaluationWindowTest, AnEmptyTableOpensOnTheInitialTextsAndAddEmptiesThem)
 {
     open();
     EXPECT_EQ(shown(), (Row{"Text1", "Combo1", "", "", "", ""}));
@@ -124,11 +130,11 @@ struct TypedCase {
 
 void PrintTo(const TypedCase &c, std::ostream *os) { *os << c.name; }
 
-class EvaluationTexts : public EvaluationWindowTest, public ::testing::WithParamInterface<TypedCase> {};
+class EvaluationTexts : public OnEngineWith<EvaluationWindow, TypedCase> {};
 
 TEST_P(EvaluationTexts, AreStoredAndShownAgainAsTyped)
 {
-    const Row &typed = GetParam().typed;
+    const Row &typed = testCase().typed;
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     open();
     click("cmdAdd");
@@ -147,15 +153,14 @@ TEST_P(EvaluationTexts, AreStoredAndShownAgainAsTyped)
     EXPECT_EQ(shown(), typed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Evaluation, EvaluationTexts, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Evaluation, EvaluationTexts, ::testing::Values(
     TypedCase{"apostrophes", {"O'Neil", "销'售部", "it's 'good'", "''", "a'b", "'; drop table tbyggzpj;--"}},
     TypedCase{"punctuation", {"李四", "市场部", "优秀!(第一)", "认真,负责;守时。", "\"精通\" & <熟练>", "备注: 50% ? *"}},
     TypedCase{"line_breaks_in_all_four_boxes",
               {"王五", "销售部", "第一行\n第二行\n第三行", "\n开头空行", "结尾空行\n\n", "甲\n\n乙\n丙"}},
-    TypedCase{"blanks_and_tabs_inside_the_texts", {"赵 六", "", "  前后空格  ", "\t缩进", "全角\u3000空格", ""}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    TypedCase{"blanks_and_tabs_inside_the_texts", {"赵 六", "", "  前后空格  ", "\t缩进", "全角\u3000空格", ""}}));
 
-TEST_F(EvaluationWindowTest, ANameIsStoredWithoutItsSurroundingBlanks)
+TEST_P(EvaluationWindowTest, ANameIsStoredWithoutItsSurroundingBlanks)
 {
     open();
     click("cmdAdd");
@@ -167,7 +172,7 @@ TEST_F(EvaluationWindowTest, ANameIsStoredWithoutItsSurroundingBlanks)
     EXPECT_EQ(shown(), typed);
 }
 
-TEST_F(EvaluationWindowTest, ASaveOutsideAddModeUpdatesTheRowsOfTheNameInTheBox)
+TEST_P(EvaluationWindowTest, ASaveOutsideAddModeUpdatesTheRowsOfTheNameInTheBox)
 {
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     insert(evaluation(QStringLiteral("李四"), QStringLiteral("中")));
@@ -195,11 +200,11 @@ struct RenamedCase {
 
 void PrintTo(const RenamedCase &c, std::ostream *os) { *os << c.name; }
 
-class EvaluationRenamed : public EvaluationWindowTest, public ::testing::WithParamInterface<RenamedCase> {};
+class EvaluationRenamed : public OnEngineWith<EvaluationWindow, RenamedCase> {};
 
 TEST_P(EvaluationRenamed, SavesOverTheRowsOfThatNameSilentlyAndShowsTheLastRow)
 {
-    const RenamedCase &c = GetParam();
+    const RenamedCase &c = testCase();
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     insert(evaluation(QStringLiteral("李四"), QStringLiteral("中")));
     open();
@@ -210,16 +215,15 @@ TEST_P(EvaluationRenamed, SavesOverTheRowsOfThatNameSilentlyAndShowsTheLastRow)
     EXPECT_EQ(shown(), c.stored.last());
 }
 
-INSTANTIATE_TEST_SUITE_P(Evaluation, EvaluationRenamed, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Evaluation, EvaluationRenamed, ::testing::Values(
     RenamedCase{"another_employees_name_overwrites_that_evaluation", QStringLiteral("李四"),
                 {evaluation(QStringLiteral("张三"), QStringLiteral("好")),
                  evaluation(QStringLiteral("李四"), QStringLiteral("好"))}},
     RenamedCase{"a_name_that_no_row_has_changes_nothing", QStringLiteral("无此人"),
                 {evaluation(QStringLiteral("张三"), QStringLiteral("好")),
-                 evaluation(QStringLiteral("李四"), QStringLiteral("中"))}}),
-    [](const auto &info) { return std::string(info.param.name); });
+                 evaluation(QStringLiteral("李四"), QStringLiteral("中"))}}));
 
-TEST_F(EvaluationWindowTest, ASaveOutsideAddModeOnAnEmptyTableChangesAndShowsNothing)
+TEST_P(EvaluationWindowTest, ASaveOutsideAddModeOnAnEmptyTableChangesAndShowsNothing)
 {
     open();
     const Row typed = evaluation(QStringLiteral("张三"), QStringLiteral("好"));
@@ -240,11 +244,11 @@ struct ButtonCase {
 
 void PrintTo(const ButtonCase &c, std::ostream *os) { *os << c.name; }
 
-class EvaluationButtons : public EvaluationWindowTest, public ::testing::WithParamInterface<ButtonCase> {};
+class EvaluationButtons : public OnEngineWith<EvaluationWindow, ButtonCase> {};
 
 TEST_P(EvaluationButtons, StayAsTheModeLeftThemAfterASaveUntilCancel)
 {
-    const ButtonCase &c = GetParam();
+    const ButtonCase &c = testCase();
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     open();
     click(c.mode);
@@ -259,12 +263,11 @@ TEST_P(EvaluationButtons, StayAsTheModeLeftThemAfterASaveUntilCancel)
         EXPECT_TRUE(form.enabled(QLatin1String(b))) << b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Evaluation, EvaluationButtons, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Evaluation, EvaluationButtons, ::testing::Values(
     ButtonCase{"after_add", "cmdAdd", true, false, true},
-    ButtonCase{"after_modify", "cmdModify", false, false, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ButtonCase{"after_modify", "cmdModify", false, false, true}));
 
-TEST_F(EvaluationWindowTest, ARepeatedNameInAddModeSaysSoAndKeepsWhatWasTyped)
+TEST_P(EvaluationWindowTest, ARepeatedNameInAddModeSaysSoAndKeepsWhatWasTyped)
 {
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     open();
@@ -283,7 +286,7 @@ TEST_F(EvaluationWindowTest, ARepeatedNameInAddModeSaysSoAndKeepsWhatWasTyped)
     EXPECT_EQ(stored().size(), 2);
 }
 
-TEST_F(EvaluationWindowTest, ADatabaseThatCannotBeWrittenShowsWhy)
+TEST_F(EvaluationWindowOnFile, ADatabaseThatCannotBeWrittenShowsWhy)
 {
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     open();
@@ -300,7 +303,7 @@ TEST_F(EvaluationWindowTest, ADatabaseThatCannotBeWrittenShowsWhy)
     EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QStringLiteral("改过"));
 }
 
-TEST_F(EvaluationWindowTest, DeleteRemovesTheRowsOfTheNameInTheBox)
+TEST_P(EvaluationWindowTest, DeleteRemovesTheRowsOfTheNameInTheBox)
 {
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
     insert(evaluation(QStringLiteral("李四"), QStringLiteral("中")));
@@ -315,7 +318,7 @@ TEST_F(EvaluationWindowTest, DeleteRemovesTheRowsOfTheNameInTheBox)
     EXPECT_EQ(grid()->Rows(), 2);
 }
 
-TEST_F(EvaluationWindowTest, LayoutTabOrderAndFrame)
+TEST_P(EvaluationWindowTest, LayoutTabOrderAndFrame)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("员工工作评价信息"));
@@ -354,7 +357,7 @@ TEST_F(EvaluationWindowTest, LayoutTabOrderAndFrame)
     }
 }
 
-TEST_F(EvaluationWindowTest, ExitClosesTheWindow)
+TEST_P(EvaluationWindowTest, ExitClosesTheWindow)
 {
     open();
     click("cmdExit");

@@ -5,9 +5,11 @@
 #include "Command.h"
 #include "Connection.h"
 #include "DeploymentSettings.h"
+#include "Engines.h"
 #include "FormDriver.h"
 #include "MessageRecorder.h"
 #include "PasswordHash.h"
+#include "PostgresServer.h"
 #include "ProgramValues.h"
 #include "RecordController.h"
 #include "Recordset.h"
@@ -27,15 +29,21 @@ const QString OldPassword = QStringLiteral("旧密码1");
 const QString PasswordTitle = QStringLiteral("密码错误信息");
 const QString Changed = QStringLiteral("密码已修改,请牢记!");
 
-class PasswordWindowTest : public LoginFixture {
+class PasswordWindow : public LoginFixture {
 protected:
-    PasswordWindowTest()
+    // The accounts on `engine`: the file, or a database of the test's own on
+    // the run's server, which the login control's data source then names.
+    explicit PasswordWindow(Engine engine)
     {
+        if (engine == Engine::Postgres) {
+            database = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
+            testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *database);
+        }
         addAccount(Operator, config::PasswordHash::make(OldPassword));
         addAccount(QStringLiteral("other"), QStringLiteral("plain"));
         CurrentOperator = Operator;
     }
-    ~PasswordWindowTest() override
+    ~PasswordWindow() override
     {
         window.reset();
         CurrentOperator.clear();
@@ -88,11 +96,34 @@ protected:
                                        icon);
     }
 
+    std::unique_ptr<testsupport::PostgresDatabase> database;
     std::unique_ptr<frmXgmm> window;
     testsupport::FormDriver form;
 };
 
-TEST_F(PasswordWindowTest, EqualEntriesChangeItAndTheNextSignInAdmitsOnlyTheNewOne)
+// On the file and on the server alike.
+class PasswordWindowTest : public PasswordWindow, public ::testing::WithParamInterface<Engine> {
+protected:
+    PasswordWindowTest() : PasswordWindow(GetParam()) {}
+};
+PERLONA_ON_BOTH_ENGINES(PasswordWindowTest);
+
+// With a case of the test's own, on both engines.
+template <class Case>
+class PasswordWindowWith : public PasswordWindow, public ::testing::WithParamInterface<std::tuple<Engine, Case>> {
+protected:
+    using Param = ::testing::WithParamInterface<std::tuple<Engine, Case>>;
+    PasswordWindowWith() : PasswordWindow(std::get<0>(Param::GetParam())) {}
+    static const Case &testCase() { return std::get<1>(Param::GetParam()); }
+};
+
+// A write lock is a thing of the file; the wiring check needs no database.
+class PasswordWindowOnFile : public PasswordWindow {
+protected:
+    PasswordWindowOnFile() : PasswordWindow(Engine::Sqlite) {}
+};
+
+TEST_P(PasswordWindowTest, EqualEntriesChangeItAndTheNextSignInAdmitsOnlyTheNewOne)
 {
     const QString typed = QStringLiteral("新'密码\" ;--x");
     open();
@@ -122,11 +153,11 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
 
-class PasswordRefused : public PasswordWindowTest, public ::testing::WithParamInterface<RefusedCase> {};
+class PasswordRefused : public PasswordWindowWith<RefusedCase> {};
 
 TEST_P(PasswordRefused, NothingIsWrittenAndTheBoxesKeepTheirText)
 {
-    const RefusedCase &c = GetParam();
+    const RefusedCase &c = testCase();
     open();
     const QString before = stored(Operator);
     enter(c.password, c.confirmation);
@@ -140,12 +171,11 @@ TEST_P(PasswordRefused, NothingIsWrittenAndTheBoxesKeepTheirText)
 const QString Mismatch = QStringLiteral("密码不一致,请重新确认!");
 const QString Empty = QStringLiteral("新密码不能为空,请重新输入!");
 
-INSTANTIATE_TEST_SUITE_P(Password, PasswordRefused, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Password, PasswordRefused, ::testing::Values(
     RefusedCase{"differ_only_in_case", "Secret", "secret", Mismatch},
     RefusedCase{"differ_by_a_trailing_blank", "secret", "secret ", Mismatch},
     RefusedCase{"confirmation_left_empty", "secret", "", Mismatch},
-    RefusedCase{"both_empty", "", "", Empty}),
-    [](const auto &info) { return std::string(info.param.name); });
+    RefusedCase{"both_empty", "", "", Empty}));
 
 struct MissingCase {
     const char *name;
@@ -154,11 +184,11 @@ struct MissingCase {
 
 void PrintTo(const MissingCase &c, std::ostream *os) { *os << c.name; }
 
-class PasswordMissingAccount : public PasswordWindowTest, public ::testing::WithParamInterface<MissingCase> {};
+class PasswordMissingAccount : public PasswordWindowWith<MissingCase> {};
 
 TEST_P(PasswordMissingAccount, IsReportedAndNothingClaimsSuccess)
 {
-    CurrentOperator = GetParam().signedIn;
+    CurrentOperator = testCase().signedIn;
     open();
     enter(QStringLiteral("new"), QStringLiteral("new"));
     expectOnlyMessage(QStringLiteral("登录用户“%1”不存在,密码未修改!").arg(CurrentOperator), PasswordTitle,
@@ -168,15 +198,14 @@ TEST_P(PasswordMissingAccount, IsReportedAndNothingClaimsSuccess)
     EXPECT_EQ(stored(QStringLiteral("other")), QStringLiteral("plain"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Password, PasswordMissingAccount, ::testing::Values(
+PERLONA_CASES_ON_BOTH_ENGINES(Password, PasswordMissingAccount, ::testing::Values(
     MissingCase{"unknown_name", "nobody"},
     MissingCase{"name_with_a_trailing_blank", "王建国 "},
     MissingCase{"name_in_another_letter_case", "OTHER"},
     MissingCase{"nobody_signed_in", ""},
-    MissingCase{"quotes_in_the_name", "other' or '1'='1"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    MissingCase{"quotes_in_the_name", "other' or '1'='1"}));
 
-TEST_F(PasswordWindowTest, OkTwiceWritesTwiceAndThePasswordStillVerifies)
+TEST_P(PasswordWindowTest, OkTwiceWritesTwiceAndThePasswordStillVerifies)
 {
     open();
     enter(QStringLiteral("twice"), QStringLiteral("twice"));
@@ -190,7 +219,7 @@ TEST_F(PasswordWindowTest, OkTwiceWritesTwiceAndThePasswordStillVerifies)
     EXPECT_TRUE(admits(Operator, QStringLiteral("twice")));
 }
 
-TEST_F(PasswordWindowTest, ADatabaseThatCannotBeWrittenIsToldAndNothingClaimsSuccess)
+TEST_F(PasswordWindowOnFile, ADatabaseThatCannotBeWrittenIsToldAndNothingClaimsSuccess)
 {
     open();
     const QString before = stored(Operator);
@@ -206,9 +235,11 @@ TEST_F(PasswordWindowTest, ADatabaseThatCannotBeWrittenIsToldAndNothingClaimsSuc
     EXPECT_EQ(stored(Operator), before);
 }
 
-TEST_F(PasswordWindowTest, ADatabaseThatCannotBeOpenedIsToldAtLoadAndAtOk)
+TEST_P(PasswordWindowTest, ADatabaseThatCannotBeOpenedIsToldAtLoadAndAtOk)
 {
-    config::DeploymentSettings::write(QStringLiteral("wrong gate"), QStringLiteral("vemo"), QString(), QString());
+    using config::DeploymentSettings;
+    DeploymentSettings::write(QStringLiteral("wrong gate"), DeploymentSettings::loginDsn(),
+                              DeploymentSettings::loginUser(), DeploymentSettings::loginPassword());
     open();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].text, QStringLiteral("数据库连接出错! "));
@@ -221,7 +252,7 @@ TEST_F(PasswordWindowTest, ADatabaseThatCannotBeOpenedIsToldAtLoadAndAtOk)
     EXPECT_TRUE(admits(Operator, OldPassword));
 }
 
-TEST_F(PasswordWindowTest, LayoutMaskingAndExit)
+TEST_P(PasswordWindowTest, LayoutMaskingAndExit)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("修改密码"));
@@ -252,7 +283,7 @@ TEST_F(PasswordWindowTest, LayoutMaskingAndExit)
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(PasswordWindowTest, AWindowWithoutItsPasswordBoxIsRefusedWhenGiven)
+TEST_F(PasswordWindowOnFile, AWindowWithoutItsPasswordBoxIsRefusedWhenGiven)
 {
     clsXgmm controller;
     QWidget form;

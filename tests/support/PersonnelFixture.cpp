@@ -27,7 +27,27 @@ QString PersonnelFixture::create(const testsupport::TestEnvironment &env, const 
 
 void PersonnelFixture::SetUp()
 {
-    create(env);
+    if (!onServer()) {
+        create(env);
+        return;
+    }
+    serverDatabase = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
+    testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *serverDatabase);
+}
+
+void PersonnelFixture::breakDatabasePassword()
+{
+    using config::DeploymentSettings;
+    DeploymentSettings::write(QStringLiteral("wrong"), DeploymentSettings::loginDsn(), DeploymentSettings::loginUser(),
+                              DeploymentSettings::loginPassword());
+}
+
+void PersonnelFixture::mendDatabasePassword()
+{
+    using config::DeploymentSettings;
+    DeploymentSettings::write(onServer() ? testsupport::PostgresServer::shared().password() : DatabasePassword,
+                              DeploymentSettings::loginDsn(), DeploymentSettings::loginUser(),
+                              DeploymentSettings::loginPassword());
 }
 
 void PersonnelFixture::TearDown()

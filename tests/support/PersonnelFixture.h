@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Engines.h"
 #include "MessageRecorder.h"
+#include "PostgresServer.h"
 #include "TestEnvironment.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <gtest/gtest.h>
+#include <memory>
+#include <tuple>
 
 // A fresh personnel database in a private program folder, the settings that
 // reach it, and a message-box recorder that answers with `answer`.
@@ -22,8 +26,17 @@ public:
     static QString connectionString(const QString &path, const QString &databasePassword);
 
 protected:
+    // Makes the database on engine(): the file, or a database of the test's
+    // own on the run's server that every connection of the program reaches.
     void SetUp() override;
     void TearDown() override;
+    // The engine of the test's database; the file unless a fixture says so.
+    virtual Engine engine() const { return Engine::Sqlite; }
+    bool onServer() const { return engine() == Engine::Postgres; }
+    // Settings whose database password no longer opens the database, and
+    // back again.
+    void breakDatabasePassword();
+    void mendDatabasePassword();
 
     // Runs one statement on a connection of its own.
     void exec(const QString &sql, const QVector<QVariant> &parameters = {});
@@ -35,7 +48,23 @@ protected:
     void dropSalaryUniqueKey();
 
     testsupport::TestEnvironment env;
+    std::unique_ptr<testsupport::PostgresDatabase> serverDatabase;
     testsupport::MessageRecorder messages;
     std::vector<forms::MsgCall> &calls = messages.calls;
     forms::Answer &answer = messages.answer;
+};
+
+// A fixture whose tests run on the engine of their parameter.
+template <class Fixture> class OnEngine : public Fixture, public ::testing::WithParamInterface<Engine> {
+protected:
+    Engine engine() const override { return this->GetParam(); }
+};
+
+// A fixture whose tests run on the engine of their parameter with a case of
+// theirs (a struct with a `name`); PERLONA_CASES_ON_BOTH_ENGINES instantiates it.
+template <class Fixture, class Case>
+class OnEngineWith : public Fixture, public ::testing::WithParamInterface<std::tuple<Engine, Case>> {
+protected:
+    Engine engine() const override { return std::get<0>(this->GetParam()); }
+    static const Case &testCase() { return std::get<1>(::testing::WithParamInterface<std::tuple<Engine, Case>>::GetParam()); }
 };
