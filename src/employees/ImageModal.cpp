@@ -63,14 +63,14 @@ bool isShowablePicture(const QByteArray &bytes)
     return formats.contains(reader.format()) && !reader.read().isNull();
 }
 
-void StorePhoto(const QString &path, db::Recordset &rs)
+bool StorePhoto(const QString &path, db::Recordset &rs)
 {
     if (path.isEmpty() || !hasCurrentRow(rs))
-        return;
+        return false;
     const PictureFile file = readPictureFile(path);
     if (!file.refusal.isEmpty()) {
         forms::MsgBox(file.refusal, {forms::Buttons::OK, file.icon});
-        return;
+        return false;
     }
 
     const qint64 n = file.bytes.size();
@@ -85,11 +85,13 @@ void StorePhoto(const QString &path, db::Recordset &rs)
         if (rest != 0)
             photo.appendChunk(file.bytes.mid(wholeBlocks * BlockSize, rest));
         rs.update();
+        return true;
     } catch (const db::DbError &error) {
         // What was staged must not show as the row's photo.
         rs.cancelUpdate();
         forms::MsgBox(error.description(), {forms::Buttons::OK, forms::Icon::Critical},
                       QString::number(error.number()));
+        return false;
     }
 }
 

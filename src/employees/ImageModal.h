@@ -21,8 +21,8 @@ inline constexpr qint64 MaxPhotoBytes = 20 * 1024 * 1024;
 // empty or missing file, a file larger than MaxPhotoBytes, a file that is not
 // a BMP, JPEG, GIF or PNG picture, or one that cannot be read, is refused with
 // a message; a failed write shows its description. Either way the row keeps
-// its previous photo.
-void StorePhoto(const QString &path, db::Recordset &rs);
+// its previous photo. True when the row now holds the file.
+bool StorePhoto(const QString &path, db::Recordset &rs);
 
 // Shows the izp picture of the current row in `picture`, stretched to the
 // control's size. No current row, an empty or Null photo, or bytes that are

@@ -141,6 +141,8 @@ void tbYgjbxx::photoClicked()
                       QStringLiteral("Perlona"));
         return;
     }
-    ImageModal::StorePhoto(path, m_controller->rs);
-    ImageModal::ShowPhoto(*ui->Image1, m_controller->rs);
+    // Otherwise the row keeps the photo shown; reading it back could fail as
+    // the write did (a server gone away) and blank a photo that is still there.
+    if (ImageModal::StorePhoto(path, m_controller->rs))
+        ImageModal::ShowPhoto(*ui->Image1, m_controller->rs);
 }

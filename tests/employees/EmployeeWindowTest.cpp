@@ -12,6 +12,8 @@
 
 using testsupport::expectOnlyMessage;
 
+const QString LostConnection = QStringLiteral("与数据库服务器的连接已断开，请稍后再试");
+
 namespace {
 
 // What the operator types for a new employee, control by control, and the
@@ -283,6 +285,30 @@ TEST_F(EmployeeWindowOnFile, ADatabaseThatCannotBeWrittenSaysWhy)
     EXPECT_FALSE(calls[0].text.isEmpty());
     EXPECT_EQ(table(), before);
     EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("改名"));
+}
+
+// A server of the test's own goes away while the window is open.
+class EmployeeWindowServerLoss : public EmployeeWindow {
+protected:
+    void SetUp() override { setUpOnOwnServer(); }
+};
+
+TEST_F(EmployeeWindowServerLoss, ASaveWhileTheServerIsAwaySaysSoAndTheNextOneAfterItIsBackIsKept)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), picture("PNG", Qt::blue));
+    open();
+    form.type(QStringLiteral("txtVcxm"), QStringLiteral("改名"));
+    ownServer->pause();
+    form.click(QStringLiteral("cmdSave"));
+    expectOnlyMessage(calls, LostConnection, QString::number(db::Err::Fail), forms::Icon::Critical);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("改名")) << "what was typed stays for the next try";
+
+    ownServer->resume();
+    calls.clear();
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(row(QStringLiteral("001")).value(1), QVariant(QStringLiteral("改名")));
+    EXPECT_EQ(photo(QStringLiteral("001")).toByteArray(), picture("PNG", Qt::blue));
 }
 
 TEST_P(EmployeeWindowTest, AMultiLineRemarkComesBackWithItsLineBreaks)

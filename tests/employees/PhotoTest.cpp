@@ -234,6 +234,35 @@ TEST_F(PhotoOnFile, AFailedWriteShowsWhyAndTheRowKeepsItsPhoto)
     expectOldPhotoKept();
 }
 
+// A server of the test's own goes away while the window is open.
+class PhotoServerLoss : public Photos {
+protected:
+    void SetUp() override
+    {
+        setUpOnOwnServer();
+        oldPhoto = picture("PNG", OldColour);
+        insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"), oldPhoto);
+    }
+};
+
+TEST_F(PhotoServerLoss, APhotoWhileTheServerIsAwaySaysSoAndTheNextOneAfterItIsBackIsKept)
+{
+    open();
+    chosenPhoto = writeFile(QStringLiteral("new.jpg"), picture("JPEG", NewColour));
+    ownServer->pause();
+    clickPhoto();
+    expectOnlyMessage(calls, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"), QString::number(db::Err::Fail),
+                      forms::Icon::Critical);
+    ownServer->resume();
+    expectOldPhotoKept();
+
+    calls.clear();
+    clickPhoto();
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(photo(QStringLiteral("001")).toByteArray(), picture("JPEG", NewColour));
+    EXPECT_TRUE(near(shownPhoto().pixelColor(40, 40), NewColour));
+}
+
 TEST_P(PhotoTest, TheStoredPhotoIsThereWhenTheWindowOpensAgain)
 {
     open();

@@ -35,6 +35,13 @@ void PersonnelFixture::SetUp()
     testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *serverDatabase);
 }
 
+void PersonnelFixture::setUpOnOwnServer()
+{
+    ownServer = testsupport::PostgresServer::startPrivate();
+    serverDatabase = std::make_unique<testsupport::PostgresDatabase>(*ownServer);
+    testsupport::usePersonnelDatabaseOnServer(*ownServer, *serverDatabase);
+}
+
 void PersonnelFixture::breakDatabasePassword()
 {
     using config::DeploymentSettings;
@@ -45,7 +52,9 @@ void PersonnelFixture::breakDatabasePassword()
 void PersonnelFixture::mendDatabasePassword()
 {
     using config::DeploymentSettings;
-    DeploymentSettings::write(onServer() ? testsupport::PostgresServer::shared().password() : DatabasePassword,
+    const testsupport::PostgresServer *server =
+        ownServer ? ownServer.get() : onServer() ? &testsupport::PostgresServer::shared() : nullptr;
+    DeploymentSettings::write(server ? server->password() : DatabasePassword,
                               DeploymentSettings::loginDsn(), DeploymentSettings::loginUser(),
                               DeploymentSettings::loginPassword());
 }

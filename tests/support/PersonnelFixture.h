@@ -37,6 +37,9 @@ protected:
     // back again.
     void breakDatabasePassword();
     void mendDatabasePassword();
+    // Instead of SetUp: the database on a server of the test's own, which
+    // the test may pause and resume (ownServer).
+    void setUpOnOwnServer();
 
     // Runs one statement on a connection of its own.
     void exec(const QString &sql, const QVector<QVariant> &parameters = {});
@@ -48,6 +51,7 @@ protected:
     void dropSalaryUniqueKey();
 
     testsupport::TestEnvironment env;
+    std::unique_ptr<testsupport::PostgresServer> ownServer; // outlives its database
     std::unique_ptr<testsupport::PostgresDatabase> serverDatabase;
     testsupport::MessageRecorder messages;
     std::vector<forms::MsgCall> &calls = messages.calls;
