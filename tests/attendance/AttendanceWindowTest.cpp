@@ -282,6 +282,34 @@ TEST_P(AttendanceCannotWrite, TheOperatorSeesWhyAndNothingChanges)
 
 INSTANTIATE_TEST_SUITE_P(Attendance, AttendanceCannotWrite, ::testing::Values("cmdSave", "cmdDelete"));
 
+// A server of the test's own goes away while the window is open.
+class AttendanceServerLoss : public AttendanceWindow {
+protected:
+    void SetUp() override
+    {
+        AttendanceWindow::SetUp();
+        setUpOnOwnServer();
+    }
+};
+
+TEST_F(AttendanceServerLoss, ASaveWhileTheServerIsAwaySaysSoAndTheNextOneAfterItIsBackIsKept)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    open();
+    form.type(QStringLiteral("cboVcssbm"), QStringLiteral("市场部"));
+    ownServer->pause();
+    form.click(QStringLiteral("cmdSave"));
+    expectOnlyMessage(calls, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"), QString::number(db::Err::Fail),
+                      forms::Icon::Critical);
+    EXPECT_EQ(form.text(QStringLiteral("cboVcssbm")), QStringLiteral("市场部")) << "what was typed stays";
+
+    ownServer->resume();
+    calls.clear();
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select vcssbm from tbygkqxx")), QVariantList{QStringLiteral("市场部")});
+}
+
 TEST_P(AttendanceWindowTest, ExitClosesTheWindow)
 {
     open();

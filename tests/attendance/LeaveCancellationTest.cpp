@@ -225,6 +225,37 @@ TEST_F(LeaveCancellationOnFile, AStampThatCannotBeWrittenSaysWhyAndKeepsTheLabel
     EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
 }
 
+// A server of the test's own goes away while the leave window is open.
+class LeaveServerLoss : public LeaveCancellation {
+protected:
+    void SetUp() override
+    {
+        LeaveCancellation::SetUp();
+        setUpOnOwnServer();
+    }
+};
+
+TEST_F(LeaveServerLoss, AStampWhileTheServerIsAwaySaysSoAndTheNextOneAfterItIsBackIsKept)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    open();
+    clickRow(1);
+    rightClickGrid(1, [&](frmYgxj &, FormDriver &leave) {
+        ownServer->pause();
+        leave.click(QStringLiteral("cdmExcute"));
+        EXPECT_EQ(labels(leave), (QStringList{QStringLiteral("张三"), QString(), QString()}));
+        ownServer->resume();
+    });
+    expectOnlyMessage(calls, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"), QString::number(db::Err::Fail),
+                      forms::Icon::Critical);
+    EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
+
+    calls.clear();
+    EXPECT_EQ(cancelLeave(), (QStringList{QStringLiteral("张三"), StampText, QStringLiteral("2")}));
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral("张三")).toInt(), 2);
+}
+
 TEST_P(LeaveCancellationTest, ACreationFailureIsToldWithoutTheTrailingBlank)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));

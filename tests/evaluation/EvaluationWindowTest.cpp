@@ -303,6 +303,32 @@ TEST_F(EvaluationWindowOnFile, ADatabaseThatCannotBeWrittenShowsWhy)
     EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QStringLiteral("改过"));
 }
 
+// A server of the test's own goes away while the window is open.
+class EvaluationServerLoss : public EvaluationWindow {
+protected:
+    void SetUp() override { setUpOnOwnServer(); }
+};
+
+TEST_F(EvaluationServerLoss, ASaveWhileTheServerIsAwaySaysSoAndTheNextOneAfterItIsBackIsKept)
+{
+    insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
+    open();
+    form.type(QStringLiteral("txtVcbz"), QStringLiteral("改过"));
+    ownServer->pause();
+    click("cmdSave");
+    testsupport::expectOnlyMessage(calls, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"),
+                                   QString::number(db::Err::Fail), forms::Icon::Critical);
+    EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QStringLiteral("改过")) << "what was typed stays";
+
+    ownServer->resume();
+    calls.clear();
+    click("cmdSave");
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    Row changed = evaluation(QStringLiteral("张三"), QStringLiteral("好"));
+    changed[5] = QStringLiteral("改过");
+    EXPECT_EQ(stored(), QList<Row>{changed});
+}
+
 TEST_P(EvaluationWindowTest, DeleteRemovesTheRowsOfTheNameInTheBox)
 {
     insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));

@@ -33,11 +33,16 @@ class PasswordWindow : public LoginFixture {
 protected:
     // The accounts on `engine`: the file, or a database of the test's own on
     // the run's server, which the login control's data source then names.
-    explicit PasswordWindow(Engine engine)
+    // With `privateServer`, on a server of the test's own, which it may pause
+    // and resume.
+    explicit PasswordWindow(Engine engine, bool privateServer = false)
     {
+        if (privateServer)
+            ownServer = testsupport::PostgresServer::startPrivate();
         if (engine == Engine::Postgres) {
-            database = std::make_unique<testsupport::PostgresDatabase>(testsupport::PostgresServer::shared());
-            testsupport::usePersonnelDatabaseOnServer(testsupport::PostgresServer::shared(), *database);
+            const testsupport::PostgresServer &server = ownServer ? *ownServer : testsupport::PostgresServer::shared();
+            database = std::make_unique<testsupport::PostgresDatabase>(server);
+            testsupport::usePersonnelDatabaseOnServer(server, *database);
         }
         addAccount(Operator, config::PasswordHash::make(OldPassword));
         addAccount(QStringLiteral("other"), QStringLiteral("plain"));
@@ -96,6 +101,7 @@ protected:
                                        icon);
     }
 
+    std::unique_ptr<testsupport::PostgresServer> ownServer; // outlives its database
     std::unique_ptr<testsupport::PostgresDatabase> database;
     std::unique_ptr<frmXgmm> window;
     testsupport::FormDriver form;
@@ -217,6 +223,33 @@ TEST_P(PasswordWindowTest, OkTwiceWritesTwiceAndThePasswordStillVerifies)
     EXPECT_TRUE(config::PasswordHash::verify(first, QStringLiteral("twice")));
     EXPECT_EQ(ok()->toolTip(), Changed);
     EXPECT_TRUE(admits(Operator, QStringLiteral("twice")));
+}
+
+// A server of the test's own goes away while the window is open.
+class PasswordServerLoss : public PasswordWindow {
+protected:
+    PasswordServerLoss() : PasswordWindow(Engine::Postgres, true) {}
+};
+
+TEST_F(PasswordServerLoss, AChangeWhileTheServerIsAwayIsToldAndTheNextOneAfterItIsBackVerifies)
+{
+    open();
+    const QString before = stored(Operator);
+    ownServer->pause();
+    enter(QStringLiteral("away"), QStringLiteral("away"));
+    expectOnlyMessage(QStringLiteral("与数据库服务器的连接已断开，请稍后再试"), QString::number(db::Err::Fail),
+                      forms::Icon::Critical);
+    EXPECT_FALSE(claimsChange());
+    ownServer->resume();
+    EXPECT_EQ(stored(Operator), before);
+    EXPECT_TRUE(admits(Operator, OldPassword));
+
+    messages.clear();
+    form.click(QStringLiteral("cmdOk"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+    EXPECT_EQ(ok()->toolTip(), Changed);
+    EXPECT_TRUE(admits(Operator, QStringLiteral("away")));
+    EXPECT_FALSE(admits(Operator, OldPassword));
 }
 
 TEST_F(PasswordWindowOnFile, ADatabaseThatCannotBeWrittenIsToldAndNothingClaimsSuccess)
