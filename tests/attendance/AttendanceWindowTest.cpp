@@ -2,6 +2,7 @@
 #include "FlexGrid.h"
 #include "MaskEdBox.h"
 #include "ProgramValues.h"
+#include "TwoOperators.h"
 #include "WriteLock.h"
 #include "clsYgkqxx.h"
 #include <QComboBox>
@@ -281,6 +282,23 @@ TEST_P(AttendanceCannotWrite, TheOperatorSeesWhyAndNothingChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Attendance, AttendanceCannotWrite, ::testing::Values("cmdSave", "cmdDelete"));
+
+// Two operators, each in an attendance window of their own on one database.
+TEST_P(AttendanceWindowTest, TheSecondOperatorsSaveOfTheSameRowIsRefusedAndNothingIsLost)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    insertRow(QStringLiteral("李四"));
+    open();
+    testsupport::SecondOperator<frmYgkqxx> other;
+    const testsupport::FormDriver &otherForm = other.form;
+    ASSERT_EQ(otherForm.text(QStringLiteral("txtVcxm")), QStringLiteral("张三"));
+
+    testsupport::saveTheSameRowInTurn(form, otherForm, QStringLiteral("cboVcssbm"), QStringLiteral("市场部"), QStringLiteral("销售部"), calls);
+    EXPECT_EQ(column(QStringLiteral("select vcssbm from tbygkqxx order by rowid")),
+              (QVariantList{QStringLiteral("市场部"), QStringLiteral("人事部")}));
+    EXPECT_EQ(otherForm.text(QStringLiteral("txtVcxm")), QStringLiteral("张三"));
+    EXPECT_EQ(otherForm.text(QStringLiteral("cboVcssbm")), QStringLiteral("市场部")) << "the row as it is now";
+}
 
 // A server of the test's own goes away while the window is open.
 class AttendanceServerLoss : public AttendanceWindow {

@@ -1,5 +1,6 @@
 #include "EmployeeFixture.h"
 #include "FlexGrid.h"
+#include "TwoOperators.h"
 #include "WriteLock.h"
 #include "clsYgjbxx.h"
 #include <QApplication>
@@ -285,6 +286,30 @@ TEST_F(EmployeeWindowOnFile, ADatabaseThatCannotBeWrittenSaysWhy)
     EXPECT_FALSE(calls[0].text.isEmpty());
     EXPECT_EQ(table(), before);
     EXPECT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("改名"));
+}
+
+// Two operators, each in an employee window of their own on one database.
+TEST_P(EmployeeWindowTest, TheSecondOperatorsSaveOfTheSameEmployeeIsRefusedAndNothingIsLost)
+{
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    open();
+    const QVariantList untouched = row(QStringLiteral("002"));
+    testsupport::SecondOperator<tbYgjbxx> other;
+    const testsupport::FormDriver &otherForm = other.form;
+    ASSERT_EQ(otherForm.text(QStringLiteral("txtCbh")), QStringLiteral("001"));
+
+    testsupport::saveTheSameRowInTurn(form, otherForm, QStringLiteral("txtVcyzw"), QStringLiteral("处长"), QStringLiteral("副处长"), calls);
+    EXPECT_EQ(row(QStringLiteral("001")).value(Columns.indexOf("vcyzw")), QVariant(QStringLiteral("处长")));
+    EXPECT_EQ(row(QStringLiteral("002")), untouched);
+    EXPECT_EQ(otherForm.text(QStringLiteral("txtCbh")), QStringLiteral("001"));
+    EXPECT_EQ(otherForm.text(QStringLiteral("txtVcyzw")), QStringLiteral("处长")) << "the row as it is now";
+
+    // Saved again over what is now shown, the change goes through.
+    calls.clear();
+    otherForm.typeAndSave(QStringLiteral("txtVcyzw"), QStringLiteral("副处长"));
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(row(QStringLiteral("001")).value(Columns.indexOf("vcyzw")), QVariant(QStringLiteral("副处长")));
 }
 
 // A server of the test's own goes away while the window is open.

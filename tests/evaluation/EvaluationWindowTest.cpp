@@ -3,6 +3,7 @@
 #include "FlexGrid.h"
 #include "FormDriver.h"
 #include "PersonnelFixture.h"
+#include "TwoOperators.h"
 #include "WriteLock.h"
 #include "clsYggzpj.h"
 #include "frmYggzpj.h"
@@ -301,6 +302,23 @@ TEST_F(EvaluationWindowOnFile, ADatabaseThatCannotBeWrittenShowsWhy)
     EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
     EXPECT_EQ(stored(), QList<Row>{evaluation(QStringLiteral("张三"), QStringLiteral("好"))});
     EXPECT_EQ(form.text(QStringLiteral("txtVcbz")), QStringLiteral("改过"));
+}
+
+// Two operators, each in an evaluation window of their own on one database.
+TEST_P(EvaluationWindowTest, TheSecondOperatorsSaveOfTheSameRowIsRefusedAndNothingIsLost)
+{
+    insert(evaluation(QStringLiteral("张三"), QStringLiteral("好")));
+    insert(evaluation(QStringLiteral("李四"), QStringLiteral("中")));
+    open();
+    testsupport::SecondOperator<frmYggzpj> other;
+    const testsupport::FormDriver &otherForm = other.form;
+    ASSERT_EQ(otherForm.text(QStringLiteral("txtVcxm")), QStringLiteral("张三"));
+
+    testsupport::saveTheSameRowInTurn(form, otherForm, QStringLiteral("txtVcgzyj"), QStringLiteral("第一位的评价"), QStringLiteral("第二位的评价"), calls);
+    Row first = evaluation(QStringLiteral("张三"), QStringLiteral("好"));
+    first[2] = QStringLiteral("第一位的评价");
+    EXPECT_EQ(stored(), (QList<Row>{first, evaluation(QStringLiteral("李四"), QStringLiteral("中"))}));
+    EXPECT_EQ(otherForm.text(QStringLiteral("txtVcgzyj")), QStringLiteral("第一位的评价")) << "the row as it is now";
 }
 
 // A server of the test's own goes away while the window is open.

@@ -25,6 +25,12 @@ public:
     // Puts `text` into the control as the operator would leave it.
     void type(const QString &name, const QString &text) const;
     void click(const QString &name, Qt::MouseButton button = Qt::LeftButton) const;
+    // Types `text` into the control and presses "cmdSave".
+    void typeAndSave(const QString &name, const QString &text) const
+    {
+        type(name, text);
+        click(QStringLiteral("cmdSave"));
+    }
     bool enabled(const QString &name) const { return get(name)->isEnabled(); }
 
 private:
