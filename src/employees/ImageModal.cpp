@@ -23,6 +23,21 @@ struct PictureFile {
     forms::Icon icon = forms::Icon::Information;
 };
 
+// The picture a file declares, without decoding it; empty when unknown.
+QSize declaredSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).size();
+}
+
+bool beyondPixelLimit(const QByteArray &bytes)
+{
+    const QSize size = declaredSize(bytes);
+    return size.isValid() && qint64(size.width()) * size.height() > MaxPhotoPixels;
+}
+
 // The whole file, read before the row is touched, or why it is refused.
 PictureFile readPictureFile(const QString &path)
 {
@@ -44,6 +59,8 @@ PictureFile readPictureFile(const QString &path)
         return {{}, missing, forms::Icon::None};
     if (picture.bytes.size() > MaxPhotoBytes)
         return {{}, tooLarge};
+    if (beyondPixelLimit(picture.bytes))
+        return {{}, QStringLiteral("照片的像素超过 5000 万,照片没有保存!")};
     if (!isShowablePicture(picture.bytes))
         return {{}, QStringLiteral("所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!")};
     return picture;
@@ -60,7 +77,7 @@ bool isShowablePicture(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
-    return formats.contains(reader.format()) && !reader.read().isNull();
+    return formats.contains(reader.format()) && !beyondPixelLimit(bytes) && !reader.read().isNull();
 }
 
 bool StorePhoto(const QString &path, db::Recordset &rs)
@@ -124,7 +141,8 @@ void ShowPhoto(QLabel &picture, db::Recordset &rs)
 void showPhotoBytes(QLabel &picture, const QByteArray &bytes)
 {
     QImage image;
-    if (!bytes.isEmpty())
+    // A stored row from before the limit would cost hundreds of megabytes at every display.
+    if (!bytes.isEmpty() && !beyondPixelLimit(bytes))
         image.loadFromData(bytes);
     showStretched(picture, image);
 }

@@ -14,6 +14,9 @@ namespace ImageModal {
 
 // Largest picture file that StorePhoto accepts.
 inline constexpr qint64 MaxPhotoBytes = 20 * 1024 * 1024;
+// Largest picture, in pixels: a file of a few bytes can declare billions of
+// them, and each display would decode them all.
+inline constexpr qint64 MaxPhotoPixels = 50'000'000;
 
 // Copies the picture file at `path` into izp of the current row and writes
 // the row to the database at once. Does nothing without a current row or

@@ -3,8 +3,10 @@
 #include "WriteLock.h"
 #include "clsYgjbxx.h"
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -120,7 +122,18 @@ PERLONA_CASES_ON_BOTH_ENGINES(
                     "所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!", forms::Icon::Information},
         RefusalCase{"OverTheSizeLimit",
                     [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes + 1); }, false,
-                    "照片文件超过 20 MB,照片没有保存!", forms::Icon::Information}));
+                    "照片文件超过 20 MB,照片没有保存!", forms::Icon::Information},
+        // A small file that unpacks into 64 million pixels.
+        RefusalCase{"OverThePixelLimit",
+                    [] {
+                        QImage giant(8000, 8000, QImage::Format_Mono);
+                        giant.fill(0);
+                        QBuffer buffer;
+                        buffer.open(QIODevice::WriteOnly);
+                        giant.save(&buffer, "PNG");
+                        return buffer.data();
+                    },
+                    false, "照片的像素超过 5000 万,照片没有保存!", forms::Icon::Information}));
 
 TEST_P(PhotoTest, StoringTwiceKeepsOnlyTheSecondFile)
 {
