@@ -11,6 +11,7 @@
 #include "ProgramFolder.h"
 #include "RecordController.h"
 #include "Recordset.h"
+#include "WindowBench.h"
 #include "tbYgjbxx.h"
 #include <QApplication>
 #include <QBuffer>
@@ -34,16 +35,7 @@ namespace {
 
 const QString Password = QStringLiteral("bench");
 
-using Clock = std::chrono::steady_clock;
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-template <class F> double timed(F &&work)
-{
-    const auto start = Clock::now();
-    work();
-    QCoreApplication::processEvents();
-    return seconds(start);
-}
+using windowbench::timed;
 
 // A JPEG of about `bytes` bytes: noise over a gradient, so that it neither
 // compresses away nor decodes faster than a photo of its size would.
@@ -195,13 +187,6 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-void finish(benchmark::State &state, double ours, double raw)
-{
-    state.counters["ours_ms"] = ours * 1000.0 / state.iterations();
-    state.counters["raw_ms"] = raw * 1000.0 / state.iterations();
-    state.counters["ratio"] = ours / raw;
-}
-
 void BM_ShowPhoto(benchmark::State &state)
 {
     const QString path = Fixtures::instance().use(1, state.range(0));
@@ -223,7 +208,7 @@ void BM_ShowPhoto(benchmark::State &state)
         state.SetIterationTime(t);
         ours += t;
     }
-    finish(state, ours, raw);
+    windowbench::finish(state, "show_photo", int(state.range(0)), ours, raw);
     if (picture.pixmap().isNull())
         state.SkipWithError("no picture shown");
 }
@@ -255,7 +240,7 @@ void BM_WindowLoad(benchmark::State &state)
             benchmark::DoNotOptimize(image.constBits());
         });
     }
-    finish(state, ours, raw);
+    windowbench::finish(state, "employee_window_load", rows, ours, raw);
     state.counters["resident_MB"] = double(resident) / (1024.0 * 1024.0);
     state.counters["resident_B_per_row"] = double(resident) / rows;
 }
@@ -270,12 +255,5 @@ BENCHMARK(BM_WindowLoad)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RecordController::setReleaseQuietly(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return windowbench::run(argc, argv);
 }

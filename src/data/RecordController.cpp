@@ -321,10 +321,10 @@ void RecordController::requireAmount(const Column &column, const QVariant &value
 {
     if (column.travel != Travel::Text || !rs.isOpen())
         return;
-    db::FieldType type = db::FieldType::Text;
-    for (int i = 0; i < rs.fieldCount(); ++i)
-        if (rs.fieldName(i).compare(column.column, Qt::CaseInsensitive) == 0)
-            type = rs.fieldType(i);
+    const int field = fieldIndex(column.column);
+    if (field < 0)
+        return;
+    const db::FieldType type = rs.fieldType(field);
     if (type != db::FieldType::Number && type != db::FieldType::Integer)
         return;
     // What a valid amount is, decided here once, so that every engine accepts
@@ -339,11 +339,23 @@ void RecordController::requireAmount(const Column &column, const QVariant &value
                           column.column, db::Constraint::Check);
 }
 
+int RecordController::fieldIndex(const QString &column) const
+{
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString RecordController::asKey(const QString &text) const
+{
+    return m_setup.trimKey ? forms::trimBlanks(text) : text;
+}
+
 bool RecordController::showsKey(const QString &key) const
 {
     try {
-        const QString shown = rs.value(m_setup.keyColumn).toString();
-        return (m_setup.trimKey ? forms::trimBlanks(shown) : shown) == key;
+        return asKey(rs.value(m_setup.keyColumn).toString()) == key;
     } catch (const db::DbError &) {
         return false; // no row on show
     }
@@ -352,13 +364,10 @@ bool RecordController::showsKey(const QString &key) const
 void RecordController::reportConflict(const QString &key)
 {
     rs.requery();
-    int keyIndex = 0;
-    while (keyIndex < rs.fieldCount() && rs.fieldName(keyIndex).compare(m_setup.keyColumn, Qt::CaseInsensitive) != 0)
-        ++keyIndex;
+    const int keyIndex = fieldIndex(m_setup.keyColumn);
     bool found = false;
-    for (int row = 0; row < rs.recordCount() && !found; ++row) {
-        const QString stored = rs.valueAt(row, keyIndex).toString();
-        if ((m_setup.trimKey ? forms::trimBlanks(stored) : stored) == key) {
+    for (int row = 0; keyIndex >= 0 && row < rs.recordCount() && !found; ++row) {
+        if (asKey(rs.valueAt(row, keyIndex).toString()) == key) {
             rs.moveFromFirst(row);
             found = true;
         }
@@ -386,8 +395,7 @@ void RecordController::showSaved()
 
 QString RecordController::recordKey() const
 {
-    const QString key = controlText(m_setup.keyControl);
-    return m_setup.trimKey ? forms::trimBlanks(key) : key;
+    return asKey(controlText(m_setup.keyControl));
 }
 
 void RecordController::prepareSave(db::Command &command, bool inserting, const QString &key)

@@ -192,6 +192,10 @@ protected:
 private:
     void checkWiring(QWidget *form) const;
     bool showsKey(const QString &key) const;
+    // A text as a key: without surrounding blanks when the setup says so.
+    QString asKey(const QString &text) const;
+    // The recordset's field of that column name, -1 when it has none.
+    int fieldIndex(const QString &column) const;
     // Throws the conversion error of the column when its numeric column
     // would get a text that is no finite decimal number.
     void requireAmount(const Column &column, const QVariant &value) const;

@@ -215,9 +215,11 @@ TEST_P(EmployeeWindowTest, AnUpdateChangesEighteenColumnsOfTheRowWithThatNumber)
     EXPECT_TRUE(calls.empty());
     const QVariantList updated = row(QStringLiteral("001"));
     ASSERT_EQ(updated.size(), Columns.size());
-    for (const Entry &e : NewEmployee)
-        if (QLatin1String(e.column) != QLatin1String("cbh"))
+    for (const Entry &e : NewEmployee) {
+        if (QLatin1String(e.column) != QLatin1String("cbh")) {
             EXPECT_EQ(asText(updated[Columns.indexOf(QLatin1String(e.column))]), QString::fromUtf8(e.text)) << e.column;
+        }
+    }
     EXPECT_EQ(updated[18].toByteArray(), picture("PNG", Qt::blue));
     EXPECT_EQ(row(QStringLiteral("002")), other);
     EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QStringLiteral("002"));

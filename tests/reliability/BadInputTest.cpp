@@ -79,20 +79,20 @@ struct Box {
     bool multiLine = false;
 };
 
-struct WindowSpec {
+struct WindowBoxes {
     QString table;
     QString keyColumn;
     QString key; // the key of the valid record
     std::vector<Box> boxes;
 };
 
-const WindowSpec &spec(Window w)
+const WindowBoxes &boxesOf(Window w)
 {
     const auto text = [](const char *control, const char *column, const char *caption, const char *valid,
                          bool multiLine = false) {
         return Box{control, column, caption, QString::fromUtf8(valid), multiLine};
     };
-    static const WindowSpec employee{
+    static const WindowBoxes employee{
         QStringLiteral("tbygjbxx"), QStringLiteral("cbh"), QStringLiteral("001"),
         {text("txtCbh", "cbh", "员工编号", "001"), text("txtVcxm", "vcxm", "员工姓名", "王建国"),
          text("cboCxb", "cxb", "性别", "男"), text("cboVcszbm", "vcszbm", "所在布门", "人事部"),
@@ -104,7 +104,7 @@ const WindowSpec &spec(Window w)
     const auto date = [&](const char *control, const char *column, const char *caption) {
         return text(control, column, caption, "05/03/2004");
     };
-    static const WindowSpec attendance{
+    static const WindowBoxes attendance{
         QStringLiteral("tbygkqxx"), QStringLiteral("vcxm"), QStringLiteral("王建国"),
         {text("cboVcssbm", "vcssbm", "所属部门", "销售部"), text("txtVcxm", "vcxm", "员工姓名", "王建国"),
          date("mskDcqsj", "dcqsj", "出勤时间"), date("mskDgxsj", "dgxsj", "公休时间"),
@@ -112,12 +112,12 @@ const WindowSpec &spec(Window w)
          date("mskDztsj", "dztsj", "早退时间"), date("mskDcdsj", "dcdsj", "迟到时间"),
          date("mskDjbsj", "djbsj", "加班时间"), date("mskDccsj", "dccsj", "出差时间"),
          text("cbocjbgzbs", "vcjbgzbs", "加班工资倍数", "二倍")}};
-    static const WindowSpec evaluation{
+    static const WindowBoxes evaluation{
         QStringLiteral("tbyggzpj"), QStringLiteral("vcxm"), QStringLiteral("王建国"),
         {text("txtVcxm", "vcxm", "员工姓名", "王建国"), text("cboVcssbm", "vcssbm", "所属部门", "销售部"),
          text("txtVcgzyj", "vcgzyj", "工作业绩", "良好", true), text("txtVcgztd", "vcgztd", "工作态度", "认真", true),
          text("txtVcywsp", "vcywsp", "业务水平", "熟练", true), text("txtVcbz", "vcbz", "备注", "无", true)}};
-    static const WindowSpec salary{
+    static const WindowBoxes salary{
         QStringLiteral("tbyggz"), QStringLiteral("vcxm"), QStringLiteral("王建国"),
         {text("cboVcssbm", "vcssbm", "所属部门", "销售部"), text("txtVcxm", "vcxm", "员工姓名", "王建国"),
          text("txtFdx", "fdx", "底薪", "3000"), text("txtFbt", "fbt", "补贴", "200"),
@@ -126,7 +126,7 @@ const WindowSpec &spec(Window w)
          text("txtFylj", "fylj", "养老金", "240"), text("txtFylbx", "fylbx", "医疗保险", "60"),
          text("txtFzfgjj", "fzfgjj", "住房公积金", "300"), text("txtFsds", "fsds", "所得税", "85"),
          text("txtFsfgz", "fsfgz", "实发工资", "3265")}};
-    static const WindowSpec password{QStringLiteral("tbdlxx"), QStringLiteral("vcyhm"), QStringLiteral("王建国"),
+    static const WindowBoxes password{QStringLiteral("tbdlxx"), QStringLiteral("vcyhm"), QStringLiteral("王建国"),
                                      {text("txtSrxmm", "vcmm", "请输入新密码", "新密码1")}};
     switch (w) {
     case Window::Employee: return employee;
@@ -140,7 +140,7 @@ const WindowSpec &spec(Window w)
 
 const Box &box(Window w, const QString &control)
 {
-    for (const Box &b : spec(w).boxes)
+    for (const Box &b : boxesOf(w).boxes)
         if (QLatin1String(b.control) == control)
             return b;
     throw std::logic_error("no such box in the table of cases");
@@ -229,12 +229,12 @@ BadInput storedAs(Window w, const Box &b, const char *kind, const QString &typed
 // multi-line boxes), the basic kinds into every other text box.
 void addTextCases(std::vector<BadInput> &cases, Window w, const QStringList &allKinds, const QString &trimmedBox)
 {
-    for (const Box &b : spec(w).boxes) {
+    for (const Box &b : boxesOf(w).boxes) {
         const QString control = QLatin1String(b.control);
         if (control.startsWith(QLatin1String("msk")) || control.startsWith(QLatin1String("txtF")))
             continue;
         const bool all = b.multiLine || allKinds.contains(control);
-        for (const Kind &k : textKinds(spec(w).table)) {
+        for (const Kind &k : textKinds(boxesOf(w).table)) {
             if (!all && !everyBox(k))
                 continue;
             if (k.control && !b.multiLine) {
@@ -314,7 +314,7 @@ std::vector<BadInput> dateCases()
         c.icon = forms::Icon::Warning;
         cases.push_back(c);
     };
-    for (const Box &b : spec(w).boxes) {
+    for (const Box &b : boxesOf(w).boxes) {
         if (!QLatin1String(b.control).startsWith(QLatin1String("msk")))
             continue;
         refused(b, "impossible_day", QStringLiteral("02/30/2023"), QStringLiteral("02/30/2023"));
@@ -354,7 +354,7 @@ std::vector<BadInput> amountCases()
         c.icon = forms::Icon::Critical;
         cases.push_back(c);
     };
-    for (const Box &b : spec(w).boxes) {
+    for (const Box &b : boxesOf(w).boxes) {
         if (!QLatin1String(b.control).startsWith(QLatin1String("txtF")))
             continue;
         refused(b, "non_numeric", QStringLiteral("abc"));
@@ -450,7 +450,7 @@ protected:
     }
     QVariantList stored(Window w, const QString &column)
     {
-        return this->column(QStringLiteral("select %1 from %2 order by rowid").arg(column, spec(w).table));
+        return this->column(QStringLiteral("select %1 from %2 order by rowid").arg(column, boxesOf(w).table));
     }
     // What a box's valid value is stored as.
     static QVariant validValue(const Box &b)
@@ -472,7 +472,7 @@ class BadInputTest : public BadInputFixture, public ::testing::WithParamInterfac
 protected:
     void fillAndSave(const BadInput &c)
     {
-        for (const Box &b : spec(c.window).boxes)
+        for (const Box &b : boxesOf(c.window).boxes)
             form.type(QLatin1String(b.control), QLatin1String(b.control) == c.control ? c.typed : b.valid);
         if (c.window == Window::Password) {
             form.type(QStringLiteral("txtQrxmm"), c.typed);
@@ -486,7 +486,7 @@ protected:
 TEST_P(BadInputTest, IsStoredAsItShouldBeOrRefusedWithAClearMessage)
 {
     const BadInput &c = GetParam();
-    const WindowSpec &w = spec(c.window);
+    const WindowBoxes &w = boxesOf(c.window);
     const Box &b = box(c.window, c.control);
     if (c.existing)
         exec(QStringLiteral("insert into %1 (%2) values (?)").arg(w.table, w.keyColumn), {w.key});
@@ -569,7 +569,7 @@ TEST_P(NetPayAtTheLimit, IsRecomputedAsAFiniteNumberOrRefused)
     const NetPayCase &c = GetParam();
     open(Window::Salary);
     form.click(QStringLiteral("cmdAdd"));
-    for (const Box &b : spec(Window::Salary).boxes) {
+    for (const Box &b : boxesOf(Window::Salary).boxes) {
         const bool atLimit = std::any_of(c.atLimit.begin(), c.atLimit.end(),
                                          [&](const char *n) { return QLatin1String(n) == QLatin1String(b.control); });
         form.type(QLatin1String(b.control), atLimit ? QStringLiteral("1e300") : b.valid);
