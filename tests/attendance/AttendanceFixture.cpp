@@ -60,9 +60,8 @@ QPoint AttendanceFixture::cellCentre(int row, int column) const
         const QRect area = grid()->viewport()->rect();
         return QPoint(area.width() / 2, area.height() - 3);
     }
-    const QModelIndex index = grid()->model()->index(row - 1, column);
-    grid()->scrollTo(index);
-    return grid()->visualRect(index).center();
+    grid()->showRow(row);
+    return grid()->cellRect(row, column).center();
 }
 
 void AttendanceFixture::clickRow(int row)

@@ -123,7 +123,6 @@ void EmployeeFixture::clickGridRow(int row)
 {
     auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
     // The grid shows one row at a time: the operator scrolls to the row first.
-    const QModelIndex cell = grid->model()->index(row - 1, 1);
-    grid->scrollTo(cell);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    grid->showRow(row);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row, 1).center());
 }

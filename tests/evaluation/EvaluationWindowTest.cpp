@@ -88,7 +88,7 @@ protected:
     void click(const char *button) const { form.click(QLatin1String(button)); }
     void clickGridRow(int row) const
     {
-        const QRect cell = grid()->visualRect(grid()->model()->index(row - 1, 1));
+        const QRect cell = grid()->cellRect(row, 1);
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
     }
 

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -34,7 +35,36 @@ protected:
     }
     QPoint cellCentre(int gridRow, int gridCol)
     {
-        return grid.visualRect(grid.model()->index(gridRow - 1, gridCol)).center();
+        grid.showRow(gridRow);
+        return grid.cellRect(gridRow, gridCol).center();
+    }
+    // The names of the rows wholly on screen, as the operator reads them.
+    QStringList namesOnScreen()
+    {
+        QStringList names;
+        for (int row = grid.TopRow(); row >= 1 && row < grid.Rows(); ++row) {
+            const QRect cell = grid.cellRect(row, 2);
+            if (cell.isEmpty() || cell.bottom() > grid.viewport()->rect().bottom())
+                break;
+            names << grid.textMatrix(row, 2);
+        }
+        return names;
+    }
+    // Through the grid's own connection, so that a requery can follow.
+    void own(const QString &sql, const QVector<QVariant> &parameters = {})
+    {
+        db::Command command(connection);
+        command.setText(sql);
+        for (const QVariant &p : parameters)
+            command.addParameter(p);
+        command.execute();
+    }
+    void addSalaryRows(int count)
+    {
+        own(QStringLiteral("begin"));
+        for (int i = 1; i <= count; ++i)
+            own(QStringLiteral("insert into tbyggz (vcxm, fdx) values (?, ?)"), {QStringLiteral("员工%1").arg(i), i});
+        own(QStringLiteral("commit"));
     }
 
     db::Connection connection;
@@ -127,95 +157,133 @@ TEST_F(FlexGridTest, RebindingIsOneResetThatShowsTheRequeriedRows)
     addEmployees(2);
     bind(QStringLiteral("tbygjbxx"));
     QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
-    QSignalSpy inserts(grid.model(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
     exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('E9', '新人')"));
     rs.requery();
     grid.setDataSource(&rs);
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(inserts.count(), 0);
-    EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(grid.Rows(), 4);
     EXPECT_EQ(grid.textMatrix(3, 2), QStringLiteral("新人"));
     EXPECT_TRUE(grid.isColumnHidden(0));
 }
 
-// A requery of the grid's own changes passes on just those rows, so the
-// operator keeps the place; another program's commit is a reset as before.
+// A requery of the grid's own changes is followed, so the operator keeps the
+// place: the same rows on screen and the current row on its record. Another
+// program's commit is a reset, which keeps the row numbers instead.
 struct FollowCase {
     const char *name;
     const char *sql;
     bool ownConnection;
-    int resets, inserts, removes, changes;
+    int resets;
     int rows;                // grid rows afterwards, header included
     int row;                 // a grid row that shows ...
     const char *name2;       // ... this name afterwards
+    int topRow;              // the first row on screen afterwards
+    int currentRow;          // Row() afterwards
 };
 void PrintTo(const FollowCase &c, std::ostream *os) { *os << c.name; }
 
 class GridFollows : public FlexGridTest, public ::testing::WithParamInterface<FollowCase> {};
 
-TEST_P(GridFollows, KeepsItsPlaceAndRepaintsOnlyWhatChanged)
+TEST_P(GridFollows, KeepsItsPlace)
 {
     const FollowCase &c = GetParam();
-    const auto own = [&](const QString &sql, const QVector<QVariant> &parameters = {}) {
-        db::Command command(connection);
-        command.setText(sql);
-        for (const QVariant &p : parameters)
-            command.addParameter(p);
-        command.execute();
-    };
-    own(QStringLiteral("begin"));
-    for (int i = 1; i <= 200; ++i)
-        own(QStringLiteral("insert into tbyggz (vcxm, fdx) values (?, ?)"), {QStringLiteral("员工%1").arg(i), i});
-    own(QStringLiteral("commit"));
+    addSalaryRows(200);
     bind(QStringLiteral("tbyggz"));
     grid.show();
     QTest::qWait(1);
-    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
-    grid.setCurrentIndex(grid.model()->index(99, 2));
-    const int scroll = grid.verticalScrollBar()->value();
+    grid.setTopRow(95);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(100, 2));
+    ASSERT_EQ(grid.Row(), 100);
+    ASSERT_EQ(grid.TopRow(), 95);
     QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
-    QSignalSpy inserts(grid.model(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy removes(grid.model(), &QAbstractItemModel::rowsRemoved);
-    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
 
-    if (c.ownConnection) {
+    if (c.ownConnection)
         own(QString::fromUtf8(c.sql));
-    } else {
+    else
         exec(QString::fromUtf8(c.sql));
-    }
     rs.requery();
     grid.setDataSource(&rs);
 
     EXPECT_EQ(resets.count(), c.resets);
-    EXPECT_EQ(inserts.count(), c.inserts);
-    EXPECT_EQ(removes.count(), c.removes);
-    EXPECT_EQ(changes.count(), c.changes);
     EXPECT_EQ(grid.Rows(), c.rows);
     EXPECT_EQ(grid.textMatrix(c.row, 2), QString::fromUtf8(c.name2));
-    if (c.resets == 0) {
-        EXPECT_EQ(grid.verticalScrollBar()->value(), scroll);
-        // The current cell stays on its record, wherever that moved.
-        EXPECT_EQ(grid.textMatrix(grid.Row(), 2), QStringLiteral("员工100"));
-    }
+    EXPECT_EQ(grid.TopRow(), c.topRow);
+    EXPECT_EQ(grid.Row(), c.currentRow);
+    EXPECT_EQ(namesOnScreen().value(0), grid.textMatrix(c.topRow, 2));
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(grid.currentIndex().row()));
     EXPECT_TRUE(grid.isColumnHidden(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridFollows,
     ::testing::Values(
-        FollowCase{"SaveAddsARowAtTheEnd", "insert into tbyggz (vcxm) values ('新人')", true, 0, 1, 0, 0, 202, 201,
-                   "新人"},
-        FollowCase{"DeleteAboveTheCurrentRow", "delete from tbyggz where vcxm='员工10'", true, 0, 0, 1, 0, 200, 10,
-                   "员工11"},
-        FollowCase{"UpdateRepaintsTheRow", "update tbyggz set vcxm='改名' where vcxm='员工150'", true, 0, 0, 0, 1, 201,
-                   150, "改名"},
-        FollowCase{"RecomputationRepaintsEveryRowOnce",
-                   "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)", true, 0, 0, 0, 1,
-                   201, 7, "员工7"},
-        FollowCase{"AnotherProgramsCommitIsAReset", "insert into tbyggz (vcxm) values ('别处')", false, 1, 0, 0, 0,
-                   202, 201, "别处"}));
+        FollowCase{"SaveAddsARowAtTheEnd", "insert into tbyggz (vcxm) values ('新人')", true, 0, 202, 201, "新人", 95,
+                   100},
+        FollowCase{"DeleteAboveTheCurrentRow", "delete from tbyggz where vcxm='员工10'", true, 0, 200, 10, "员工11",
+                   95, 99},
+        FollowCase{"DeleteOfTheCurrentRowMovesToTheNext", "delete from tbyggz where vcxm='员工100'", true, 0, 200,
+                   100, "员工101", 95, 100},
+        FollowCase{"DeleteBelowTheCurrentRow", "delete from tbyggz where vcxm='员工200'", true, 0, 200, 199,
+                   "员工199", 95, 100},
+        FollowCase{"UpdateRepaintsTheRow", "update tbyggz set vcxm='改名' where vcxm='员工97'", true, 0, 201, 97,
+                   "改名", 95, 100},
+        FollowCase{"RecomputationRepaintsEveryRow",
+                   "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)", true, 0, 201, 7,
+                   "员工7", 95, 100},
+        FollowCase{"AnotherProgramsCommitIsAReset", "insert into tbyggz (vcxm) values ('别处')", false, 1, 202, 201,
+                   "别处", 95, 100}));
+
+// The view holds a screenful: scrolling, the keys and the wheel move it over
+// every record, and the current row is the record, wherever it scrolled.
+TEST_F(FlexGridTest, ScrollsAndMovesOverEveryRecord)
+{
+    addSalaryRows(1000);
+    bind(QStringLiteral("tbyggz"));
+    grid.show();
+    QTest::qWait(1);
+    EXPECT_LT(grid.model()->rowCount(), 100);
+    const int screen = namesOnScreen().size();
+    ASSERT_GE(screen, 3);
+
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    EXPECT_EQ(namesOnScreen().constLast(), QStringLiteral("员工1000"));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(1000, 2));
+    EXPECT_EQ(grid.Row(), 1000);
+
+    grid.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(namesOnScreen().value(0), QStringLiteral("员工1"));
+    EXPECT_FALSE(grid.currentIndex().isValid()); // its row is off screen
+    EXPECT_EQ(grid.Row(), 1000);
+    QTest::keyClick(grid.viewport(), Qt::Key_Up);
+    EXPECT_EQ(grid.Row(), 999);
+    EXPECT_EQ(namesOnScreen().constLast(), QStringLiteral("员工999"));
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(grid.currentIndex().row()));
+
+    QTest::keyClick(grid.viewport(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.TopRow(), 1);
+    for (int i = 0; i < screen + 2; ++i)
+        QTest::keyClick(grid.viewport(), Qt::Key_Down);
+    EXPECT_EQ(grid.Row(), screen + 3);
+    EXPECT_EQ(namesOnScreen().constLast(), QStringLiteral("员工%1").arg(screen + 3));
+    QTest::keyClick(grid.viewport(), Qt::Key_PageDown);
+    EXPECT_EQ(grid.Row(), 2 * screen + 3);
+    QTest::keyClick(grid.viewport(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.Row(), 1000);
+    EXPECT_EQ(namesOnScreen().constLast(), QStringLiteral("员工1000"));
+
+    grid.setTopRow(500);
+    const QPoint centre = grid.viewport()->rect().center();
+    QWheelEvent down(centre, grid.viewport()->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                     false);
+    QCoreApplication::sendEvent(grid.viewport(), &down);
+    EXPECT_GT(grid.TopRow(), 500);
+    const int top = grid.TopRow();
+    EXPECT_EQ(namesOnScreen().value(0), QStringLiteral("员工%1").arg(top));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(top + 1, 2).center());
+    EXPECT_EQ(grid.Row(), top + 1);
+    EXPECT_EQ(grid.textMatrix(grid.Row(), 2), QStringLiteral("员工%1").arg(top + 1));
+}
 
 TEST_F(FlexGridTest, UnboundGridForgetsTheRecordset)
 {

@@ -79,7 +79,7 @@ TEST_P(SalaryWindowEngineTest, AddSaveRecomputeAndDelete)
     EXPECT_EQ(form.text("txtFdx"), QStringLiteral("3000.5"));
 
     // A change to a row in the middle keeps the rows in the order they were added.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1, 2).center());
     EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("李四"));
     form.click("cmdModify");
     form.type("txtFdx", QStringLiteral("4000"));
@@ -171,7 +171,7 @@ TEST_P(SalaryWindowEngineTest, TwoOperatorsEditingDifferentRowsKeepBothChanges)
     testsupport::FormDriver otherForm(other.get());
     auto *otherGrid = otherForm.get<forms::FlexGrid>("MSHF");
     QTest::mouseClick(otherGrid->viewport(), Qt::LeftButton, {},
-                      otherGrid->visualRect(otherGrid->model()->index(1, 2)).center());
+                      otherGrid->cellRect(2, 2).center());
     ASSERT_EQ(otherForm.text("txtVcxm"), QStringLiteral("王五"));
 
     form.type("txtFdx", QStringLiteral("4100"));

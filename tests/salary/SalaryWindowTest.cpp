@@ -199,7 +199,7 @@ TEST_F(SalaryWindowTest, GridClickShowsThatRow)
     insertExample(QStringLiteral("李四"));
     insertExample(QStringLiteral("王五"), 999);
     open();
-    const QRect cell = grid()->visualRect(grid()->model()->index(1, 2));
+    const QRect cell = grid()->cellRect(2, 2);
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(controller()->rowNumber, 2);
     EXPECT_EQ(text("txtVcxm"), QStringLiteral("王五"));

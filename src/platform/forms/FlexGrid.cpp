@@ -3,8 +3,12 @@
 #include "RecordsetModel.h"
 #include "Twips.h"
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 namespace forms {
 
@@ -27,25 +31,212 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new RecordsetM
 
 FlexGrid::~FlexGrid() = default;
 
+namespace {
+
+// Where the current record goes when rows are inserted or removed before or
+// on it, as a Qt view moves its current index: a removed current row passes
+// to the row after it, else to the one before.
+int followCurrent(int current, const std::vector<db::RowEdit> &edits, int total)
+{
+    int rows = total;
+    for (const db::RowEdit &e : edits)
+        rows += e.kind == db::RowEdit::Removed ? e.count : e.kind == db::RowEdit::Inserted ? -e.count : 0;
+    for (const db::RowEdit &e : edits) {
+        if (current < 0)
+            return current;
+        const int last = e.first + e.count - 1;
+        if (e.kind == db::RowEdit::Inserted) {
+            if (current >= e.first)
+                current += e.count;
+            rows += e.count;
+        } else if (e.kind == db::RowEdit::Removed) {
+            if (current > last)
+                current -= e.count;
+            else if (current >= e.first)
+                current = last + 1 < rows ? e.first : e.first - 1;
+            rows -= e.count;
+        }
+    }
+    return current;
+}
+
+} // namespace
+
 void FlexGrid::setDataSource(const db::Recordset *rs)
 {
-    // Keep the operator's place where it still exists after a reset; rows
-    // followed one by one keep it by themselves.
-    const QModelIndex current = currentIndex();
-    const int scroll = verticalScrollBar()->value();
     const bool fixedHidden = horizontalHeader()->isSectionHidden(0);
-    if (m_model->setRecordset(rs))
-        return;
-    horizontalHeader()->setSectionHidden(0, fixedHidden);
-    if (current.isValid() && current.row() < m_model->rowCount() &&
-        current.column() < m_model->columnCount())
-        setCurrentIndex(m_model->index(current.row(), current.column()));
-    verticalScrollBar()->setValue(scroll);
+    std::vector<db::RowEdit> edits;
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        if (m_model->setRecordset(rs, &edits)) {
+            m_current = followCurrent(m_current, edits, m_model->recordCount());
+        } else {
+            // A reset keeps the operator's place where it still exists.
+            horizontalHeader()->setSectionHidden(0, fixedHidden);
+            if (m_current >= m_model->recordCount())
+                m_current = -1;
+        }
+    }
+    showWindow(m_model->top());
 }
 
 const db::Recordset *FlexGrid::dataSource() const
 {
     return m_model->recordset();
+}
+
+int FlexGrid::rowsOnScreen() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+int FlexGrid::windowCapacity() const
+{
+    // The rows on screen, one cut off at the bottom, and one to move into.
+    return std::max(16, rowsOnScreen() + 2);
+}
+
+int FlexGrid::lastTop() const
+{
+    return std::max(0, m_model->recordCount() - rowsOnScreen());
+}
+
+void FlexGrid::showWindow(int top)
+{
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        m_model->setWindow(std::clamp(top, 0, lastTop()), windowCapacity());
+    }
+    syncScrollBar();
+    syncCurrent();
+}
+
+void FlexGrid::syncScrollBar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const QSignalBlocker blocked(bar);
+    bar->setRange(0, lastTop());
+    bar->setPageStep(rowsOnScreen());
+    bar->setSingleStep(1);
+    bar->setValue(m_model->top());
+    // The rows of the window are always drawn from the top of the viewport.
+    if (verticalHeader()->offset() != 0)
+        verticalHeader()->setOffset(0);
+}
+
+void FlexGrid::syncCurrent()
+{
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection) // while the view takes its model
+        return;
+    const QScopedValueRollback syncing(m_syncing, true);
+    const int row = m_current - m_model->top();
+    if (m_current >= 0 && row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex index = m_model->index(row, m_currentColumn);
+        if (selection->currentIndex() != index || !selection->isRowSelected(row))
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else if (selection->currentIndex().isValid() || selection->hasSelection()) {
+        selection->clear();
+    }
+}
+
+void FlexGrid::showRecord(int record, ScrollHint hint)
+{
+    const int top = m_model->top(), rows = rowsOnScreen();
+    int wanted = top;
+    switch (hint) {
+    case PositionAtTop: wanted = record; break;
+    case PositionAtBottom: wanted = record - rows + 1; break;
+    case PositionAtCenter: wanted = record - rows / 2; break;
+    case EnsureVisible:
+        if (record < top)
+            wanted = record;
+        else if (record >= top + rows)
+            wanted = record - rows + 1;
+        break;
+    }
+    if (std::clamp(wanted, 0, lastTop()) != top)
+        showWindow(wanted);
+}
+
+void FlexGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (m_syncing || !index.isValid())
+        return;
+    const int record = m_model->top() + index.row();
+    showRecord(record, hint);
+    // Qt's own scrolling is left the columns; the rows are the window's.
+    const QModelIndex shown = m_model->index(record - m_model->top(), index.column());
+    {
+        const QSignalBlocker blocked(verticalScrollBar());
+        QTableView::scrollTo(shown, EnsureVisible);
+    }
+    syncScrollBar();
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy)
+{
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+    if (dy && !m_syncing)
+        showWindow(verticalScrollBar()->value());
+}
+
+void FlexGrid::updateGeometries()
+{
+    if (m_inGeometry) {
+        QTableView::updateGeometries();
+        return;
+    }
+    const QScopedValueRollback inGeometry(m_inGeometry, true);
+    {
+        const QSignalBlocker blocked(verticalScrollBar());
+        QTableView::updateGeometries();
+    }
+    // A taller viewport needs a larger window; the scroll bar is ours.
+    if (m_model->capacity() != windowCapacity() || m_model->top() > lastTop())
+        showWindow(m_model->top());
+    else
+        syncScrollBar();
+}
+
+void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (!m_syncing) {
+        m_current = current.isValid() ? m_model->top() + current.row() : -1;
+        if (current.isValid())
+            m_currentColumn = current.column();
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int total = m_model->recordCount();
+    int record = m_current;
+    switch (action) {
+    case MoveUp: record = record < 0 ? 0 : record - 1; break;
+    case MoveDown: record = record < 0 ? 0 : record + 1; break;
+    case MovePageUp: record = std::max(record, 0) - rowsOnScreen(); break;
+    case MovePageDown: record = std::max(record, 0) + rowsOnScreen(); break;
+    case MoveHome:
+    case MoveEnd:
+        if (modifiers & Qt::ControlModifier) {
+            record = action == MoveHome ? 0 : total - 1;
+            break;
+        }
+        [[fallthrough]];
+    default:
+        // Moves within the row are Qt's, from the current record on screen.
+        if (m_current >= 0)
+            showRecord(m_current, EnsureVisible);
+        return QTableView::moveCursor(action, modifiers);
+    }
+    if (total == 0)
+        return {};
+    record = std::clamp(record, 0, total - 1);
+    showRecord(record, EnsureVisible);
+    return m_model->index(record - m_model->top(), m_currentColumn);
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString &text)
@@ -63,7 +254,7 @@ QString FlexGrid::textMatrix(int row, int col) const
 
 int FlexGrid::Rows() const
 {
-    return m_model->rowCount() + 1;
+    return m_model->recordCount() + 1;
 }
 
 int FlexGrid::Cols() const
@@ -73,8 +264,32 @@ int FlexGrid::Cols() const
 
 int FlexGrid::Row() const
 {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() + 1 : 0;
+    return m_current + 1;
+}
+
+int FlexGrid::TopRow() const
+{
+    return m_model->recordCount() > 0 ? m_model->top() + 1 : 0;
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    showWindow(row - 1);
+}
+
+void FlexGrid::showRow(int row)
+{
+    if (row >= 1 && row <= m_model->recordCount())
+        showRecord(row - 1, EnsureVisible);
+}
+
+QRect FlexGrid::cellRect(int row, int col) const
+{
+    const int shown = row - 1 - m_model->top();
+    if (row < 1 || shown < 0 || shown >= m_model->rowCount())
+        return {};
+    const QRect rect = visualRect(m_model->index(shown, col));
+    return rect.intersects(viewport()->rect()) ? rect : QRect();
 }
 
 void FlexGrid::setColWidth(int col, int twips)

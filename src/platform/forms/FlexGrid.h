@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QTableView>
 
@@ -12,8 +13,10 @@ class RecordsetModel;
 // The grid of every record window, bound to a recordset. Grid row 0 is the
 // header row and data row n (from 1) is record n; grid column 0 is the fixed
 // row-header column, hidden by giving it the width 0, and columns 1..N are the
-// recordset's fields. Rows are read only when shown; binding again after a
-// requery that changed a few rows passes on just those rows.
+// recordset's fields. The Qt view holds only the rows on screen (and a few
+// more); the vertical scroll bar moves that window over the records, so a
+// million rows cost what a screenful does. Binding again after a requery
+// that changed a few rows keeps the operator's place on the same record.
 class FlexGrid : public QTableView {
     Q_OBJECT
 public:
@@ -37,10 +40,20 @@ public:
     int Cols() const;
     // The current grid row: 1 for the first data row, 0 when none.
     int Row() const;
+    // The first data row on screen (1 for the first record, 0 when none), and
+    // scrolling to put `row` there as far as the rows below allow.
+    int TopRow() const;
+    void setTopRow(int row);
+    // Scrolls the least so that data row `row` is wholly on screen.
+    void showRow(int row);
+    // Where a cell of a data row is in the viewport; empty when off screen.
+    QRect cellRect(int row, int col) const;
 
     void setColWidth(int col, int twips);
     int colWidth(int col) const; // twips
     void setUserResizableColumns(bool on);
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     // A left click anywhere on the grid (the window then reads Row()).
@@ -51,9 +64,28 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    int rowsOnScreen() const; // wholly shown, at least 1
+    int windowCapacity() const;
+    int lastTop() const;
+    // Moves the window to start at `top` (clamped), the scroll bar with it.
+    void showWindow(int top);
+    void showRecord(int record, ScrollHint hint);
+    void syncScrollBar();
+    // Puts Qt's current cell and selection on the current record, or clears
+    // them while it is outside the window.
+    void syncCurrent();
+
     RecordsetModel *m_model;
+    int m_current = -1; // current record, -1 when none
+    int m_currentColumn = 1;
+    bool m_syncing = false;
+    bool m_inGeometry = false;
     bool m_pressed = false;
 };
 

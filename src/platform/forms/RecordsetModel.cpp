@@ -3,6 +3,7 @@
 #include "Recordset.h"
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
 namespace forms {
 
@@ -15,61 +16,89 @@ constexpr size_t MaxFollowedEdits = 64;
 
 RecordsetModel::RecordsetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-bool RecordsetModel::follow(const db::Recordset *rs)
+bool RecordsetModel::follow(const db::Recordset *rs, std::vector<db::RowEdit> *followed)
 {
     if (!rs || rs != m_rs || !rs->isOpen() || m_version == 0 || rs->fieldCount() != m_fields)
         return false;
     const auto edits = rs->editsSince(m_version);
     if (!edits || edits->size() > MaxFollowedEdits)
         return false;
-    qint64 rows = m_rows;
+    qint64 rows = m_total;
     for (const db::RowEdit &e : *edits)
         rows += e.kind == db::RowEdit::Inserted ? e.count : e.kind == db::RowEdit::Removed ? -e.count : 0;
     if (rows != rs->recordCount())
         return false;
-    for (const db::RowEdit &e : *edits) {
-        const int last = e.first + e.count - 1;
-        switch (e.kind) {
-        case db::RowEdit::Removed:
-            beginRemoveRows({}, e.first, last);
-            m_rows -= e.count;
-            endRemoveRows();
-            break;
-        case db::RowEdit::Inserted:
-            beginInsertRows({}, e.first, last);
-            m_rows += e.count;
-            endInsertRows();
-            break;
-        case db::RowEdit::Changed:
-            emit dataChanged(index(e.first, 0), index(last, m_fields), {Qt::DisplayRole});
-            break;
-        }
-    }
+    // Rows on screen are repainted only when an edit reached them or the rows above.
+    const int end = m_top + m_shown;
+    const bool seen = std::any_of(edits->begin(), edits->end(), [end](const db::RowEdit &e) { return e.first < end; });
+    m_total = int(rows);
     m_version = rs->version();
+    setWindow(m_top, m_capacity);
+    if (seen && m_shown > 0)
+        emit dataChanged(index(0, 0), index(m_shown - 1, m_fields), {Qt::DisplayRole});
+    if (followed)
+        *followed = *edits;
     return true;
 }
 
-bool RecordsetModel::setRecordset(const db::Recordset *rs)
+int RecordsetModel::shownFor(int top, int capacity) const
 {
-    if (follow(rs))
+    return std::clamp(m_total - top, 0, std::max(capacity, 0));
+}
+
+bool RecordsetModel::setRecordset(const db::Recordset *rs, std::vector<db::RowEdit> *followed)
+{
+    if (followed)
+        followed->clear();
+    if (follow(rs, followed))
         return true;
     beginResetModel();
     m_rs = rs;
-    m_rows = 0;
+    m_total = 0;
     m_fields = 0;
     m_types.clear();
     // A recordset whose open failed shows no rows; sizes are read once here so
     // that a later requery cannot make the view ask for rows that are gone.
     if (rs && rs->isOpen()) {
-        m_rows = rs->recordCount();
+        m_total = rs->recordCount();
         m_fields = rs->fieldCount();
         m_types.reserve(m_fields);
         for (int c = 0; c < m_fields; ++c)
             m_types.append(rs->fieldType(c));
     }
     m_version = rs && rs->isOpen() ? rs->version() : 0;
+    m_top = std::clamp(m_top, 0, std::max(m_total - 1, 0));
+    m_shown = shownFor(m_top, m_capacity);
     endResetModel();
     return false;
+}
+
+void RecordsetModel::setWindow(int top, int capacity)
+{
+    top = std::clamp(top, 0, std::max(m_total - 1, 0));
+    capacity = std::max(capacity, 0);
+    const int shown = shownFor(top, capacity);
+    const int kept = top != m_top ? std::min(shown, m_shown) : 0;
+    // Rows past the ones kept come or go at the window's end; the kept ones
+    // show other records when the window moved, and are repainted then.
+    if (shown > m_shown) {
+        beginInsertRows({}, m_shown, shown - 1);
+        m_top = top;
+        m_capacity = capacity;
+        m_shown = shown;
+        endInsertRows();
+    } else if (shown < m_shown) {
+        beginRemoveRows({}, shown, m_shown - 1);
+        m_top = top;
+        m_capacity = capacity;
+        m_shown = shown;
+        endRemoveRows();
+    } else {
+        m_top = top;
+        m_capacity = capacity;
+    }
+    if (kept > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, m_fields), {Qt::DisplayRole});
 }
 
 void RecordsetModel::setCaption(int column, const QString &text)
@@ -91,11 +120,11 @@ QString RecordsetModel::caption(int column) const
     return {};
 }
 
-QString RecordsetModel::cellText(int row, int column) const
+QString RecordsetModel::cellText(int record, int column) const
 {
-    if (!m_rs || row < 0 || row >= m_rows || column < 1 || column > m_fields)
+    if (!m_rs || record < 0 || record >= m_total || column < 1 || column > m_fields)
         return {};
-    return plainText(m_rs->valueAt(row, column - 1), m_types[column - 1]);
+    return plainText(m_rs->valueAt(record, column - 1), m_types[column - 1]);
 }
 
 QString RecordsetModel::plainText(const QVariant &value, db::FieldType type)
@@ -121,7 +150,7 @@ QString RecordsetModel::plainText(const QVariant &value, db::FieldType type)
 
 int RecordsetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int RecordsetModel::columnCount(const QModelIndex &parent) const
@@ -134,7 +163,7 @@ QVariant RecordsetModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return cellText(index.row(), index.column());
+    return cellText(m_top + index.row(), index.column());
 }
 
 QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, int role) const
