@@ -5,6 +5,7 @@
 #include "DbTestFixture.h"
 
 #include "Field.h"
+#include "detail/Snapshot.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -16,12 +17,14 @@ using db::RowEdit;
 
 namespace {
 
+// With each value's type: 100 read as a whole number is not 100 read as a real.
 QString rowText(const Recordset &rs, int row)
 {
     QStringList cells;
     for (int c = 0; c < rs.fieldCount(); ++c) {
         const QVariant v = rs.valueAt(row, c);
-        cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        cells << (v.isNull() ? QStringLiteral("<null>")
+                             : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
     }
     return cells.join(QLatin1Char('|'));
 }
@@ -164,7 +167,7 @@ TEST_P(RequeryProperty, EndsWhereAFreshReadEnds)
     for (int step = 0; step < 80; ++step) {
         const quint64 before = rs.version();
         const int rows = count();
-        const int kind = pick(16);
+        const int kind = pick(19);
         QString what;
         switch (kind) {
         case 0:
@@ -265,6 +268,28 @@ TEST_P(RequeryProperty, EndsWhereAFreshReadEnds)
             exec("insert into tbyggz (vcssbm, vcxm) values ('人事部', ?)", {name()});
             exec("update tbyggz set fzfbt=1 where rowid % 9 = 0");
             exec("commit");
+            break;
+        case 16:
+            what = "two columns recomputed one after the other";
+            exec("update tbyggz set fylj=fylj+?", {1 + pick(9)});
+            exec("update tbyggz set fsfgz=fdx-fylj");
+            break;
+        case 17:
+            what = "recomputation rolled back to a savepoint";
+            exec("savepoint s");
+            exec("update tbyggz set fsfgz=fsfgz*2");
+            exec("rollback to s");
+            exec("release s");
+            break;
+        case 18:
+            if (rows == 0)
+                continue;
+            what = "update or fail stops part way";
+            EXPECT_NE(thrown([&] {
+                          exec("update or fail tbyggz set fsds=case when rowid >= " + someRow.arg(pick(rows))
+                               + " then 'x' else fsds+1 end");
+                      }).number(),
+                      0);
             break;
         }
         rs.requery();
@@ -454,21 +479,42 @@ TEST_F(RequeryTest, ARecomputationOverManyRowsReadsTheNetPayAlone)
 
 const char *const NetPay = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)+rowid";
 
+// A statement of a case; `fails`: the engine refuses it.
+struct Step {
+    Step(const char *s, bool f = false) : sql(s), fails(f) {}
+    const char *sql;
+    bool fails;
+};
+
 struct RecomputeCase {
     const char *name;
     std::vector<const char *> before; // each followed by a requery
-    std::vector<const char *> change{NetPay};
+    std::vector<Step> change{NetPay};
+    // Another table, made from the salary rows before the recordset opens.
+    const char *table = "tbyggz";
+    std::vector<const char *> setup{};
 };
 void PrintTo(const RecomputeCase &c, std::ostream *os) { *os << c.name; }
 
+// Free-typed amounts with a NOT NULL and a CHECK column, one row per salary.
+const std::vector<const char *> Amounts{
+    "create table amounts (name TEXT, a REAL, b REAL NOT NULL, c REAL CHECK (c < 1e6), d DATE, n INTEGER, note TEXT)",
+    "insert into amounts select vcxm, fdx, fbt, fjj, null, rowid, vcssbm from tbyggz"};
+
 class RequeryRecompute : public RequeryTest, public ::testing::WithParamInterface<RecomputeCase> {};
 
-// Whatever the rows followed before, a recomputation reads the net pay alone
-// and lands each value on its own row.
-TEST_P(RequeryRecompute, ReadsTheNetPayAloneAfterEarlierEdits)
+// Whatever the rows followed before and whatever came after, a recomputation
+// reads the changed columns alone and lands each value on its own row.
+TEST_P(RequeryRecompute, ReadsTheChangedColumnsAloneAfterEarlierEdits)
 {
-    openSalaries(300);
-    for (const char *sql : GetParam().before) {
+    const RecomputeCase &c = GetParam();
+    fillSalaries(300);
+    for (const char *sql : c.setup)
+        exec(sql);
+    table = QString::fromUtf8(c.table);
+    rs.open("select * from " + table, conn);
+    mirror.reset(rs);
+    for (const char *sql : c.before) {
         const quint64 before = rs.version();
         exec(sql);
         rs.requery();
@@ -476,12 +522,18 @@ TEST_P(RequeryRecompute, ReadsTheNetPayAloneAfterEarlierEdits)
     }
     const int rows = rs.recordCount();
     const quint64 before = rs.version();
-    for (const char *sql : GetParam().change)
-        exec(sql);
+    for (const Step &step : c.change) {
+        if (step.fails)
+            EXPECT_NE(thrown([&] { exec(step.sql); }).number(), 0) << step.sql;
+        else
+            exec(step.sql);
+    }
     rs.requery();
     EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, rows}}));
     expectFresh(rs, before, "recomputed");
 }
+
+const char *const DoubleNetPay = "update tbyggz set fsfgz=fsfgz*2";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequeryRecompute,
@@ -502,7 +554,34 @@ INSTANTIATE_TEST_SUITE_P(
         RecomputeCase{"TextOfEveryRow", {"delete from tbyggz where rowid=8"},
                       {"update tbyggz set vcssbm=vcssbm || '科' || rowid"}},
         RecomputeCase{"InACommittedTransaction", {"delete from tbyggz where rowid=8"}, {"begin", NetPay, "commit"}},
-        RecomputeCase{"TwoRecomputations", {}, {NetPay, "update tbyggz set fsfgz=fsfgz*2"}}));
+        RecomputeCase{"TwoRecomputations", {}, {NetPay, DoubleNetPay}},
+        RecomputeCase{"PartOfTheRows", {}, {"update tbyggz set fsfgz=fdx*2 where rowid % 3 = 0"}},
+        RecomputeCase{"PartThenEveryRow", {}, {"update tbyggz set fsfgz=1 where rowid % 2 = 0", NetPay}},
+        RecomputeCase{"EveryRowThenPart", {}, {NetPay, "update tbyggz set fsfgz=0 where rowid % 2 = 0"}},
+        RecomputeCase{"TwoColumnsOneAfterTheOther", {"delete from tbyggz where rowid=8"},
+                      {NetPay, "update tbyggz set fbt=fbt+rowid"}},
+        RecomputeCase{"ThenACheckFailsOnALaterRow", {},
+                      {NetPay, {"update tbyggz set fsfgz=case when rowid=250 then 'x' else 0 end", true}}},
+        RecomputeCase{"ThenUpdateOrFailStopsPartWay", {},
+                      {NetPay, {"update or fail tbyggz set fsfgz=case when rowid>=250 then 'x' else fsfgz*2 end", true}}},
+        RecomputeCase{"ThenRolledBack", {}, {NetPay, "begin", DoubleNetPay, "rollback"}},
+        RecomputeCase{"ThenRolledBackToASavepoint", {}, {NetPay, "savepoint s", DoubleNetPay, "rollback to s", "release s"}},
+        RecomputeCase{"ThenAFailedStatementInATransaction", {},
+                      {"begin", NetPay, {"update tbyggz set fsfgz=case when rowid=250 then 'x' else 0 end", true},
+                       "commit"}},
+        RecomputeCase{"TextNullAndNumbersInARealColumn", {},
+                      {"update amounts set a=case rowid % 4 when 0 then 'abc' when 1 then null when 2 then '12.5'"
+                       " else rowid end"},
+                      "amounts", Amounts},
+        RecomputeCase{"DatesTextAndNumbersInDateAndIntegerColumns", {"update amounts set a=0 where rowid=5"},
+                      {"update amounts set d=case rowid % 3 when 0 then '2024-02-29' when 1 then 'soon' else rowid end,"
+                       " n=case rowid % 2 when 0 then rowid + 0.5 else '7' end"},
+                      "amounts", Amounts},
+        RecomputeCase{"ThenNotNullFailsOnALaterRow", {},
+                      {"update amounts set a=a*2",
+                       {"update amounts set b=case when rowid=250 then null else b+1 end", true},
+                       {"update amounts set c=case when rowid=260 then 2e6 else c+1 end", true}},
+                      "amounts", Amounts}));
 
 // Recomputations over more rows than the connection keeps rowids for: the
 // older ones are forgotten, yet each requery still reads the net pay alone.
@@ -519,6 +598,10 @@ TEST_F(RequeryTest, RepeatedRecomputationsOfALargeTableKeepReadingTheNetPayAlone
         EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, 70000}})) << "round " << round;
         rs.moveLast();
         EXPECT_EQ(rs.value("fsfgz").toDouble(), 1000.0 + 69999 + round);
+        // No more memory than a fresh read of the same rows holds.
+        Recordset fresh;
+        fresh.open("select * from tbyggz", conn);
+        EXPECT_LE(rs.snapshot()->memoryBytes(), fresh.snapshot()->memoryBytes()) << "round " << round;
     }
     mirror.reset(rs);
     const quint64 before = rs.version();
