@@ -1,6 +1,5 @@
 #include "ChangeLog.h"
 
-#include "Snapshot.h"
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -17,24 +16,7 @@ QString key(const char *name)
     return QString::fromUtf8(name ? name : "").toLower();
 }
 
-// Every row of `part` is one of `wider`'s (both in rowid order).
-bool coversRows(const Snapshot &wider, const Snapshot &part)
-{
-    int w = 0;
-    for (int r = 0; r < part.rowCount(); ++r) {
-        const qint64 id = part.rowid(r);
-        while (w < wider.rowCount() && wider.rowid(w) < id)
-            ++w;
-        if (w == wider.rowCount() || wider.rowid(w) != id)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-ChangeLog::ChangeLog() = default;
-ChangeLog::~ChangeLog() = default;
 
 ChangeLog::TableChange &ChangeLog::statementTable(const QString &name)
 {
@@ -58,13 +40,11 @@ void ChangeLog::abandon()
     m_statement = Statement();
 }
 
-void ChangeLog::authorize(int action, const char *first, const char *second, const char *inner)
+void ChangeLog::authorize(int action, const char *first, const char *second)
 {
     Statement &st = m_statement;
     if (!st.collecting)
         return;
-    if (inner)
-        st.triggered = true;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_DELETE:
@@ -122,7 +102,6 @@ void ChangeLog::changed(int op, const char *table, qint64 rowid)
 void ChangeLog::rolledBack()
 {
     m_statement.rolledBack = true;
-    dropCaptured();
     if (!m_inTransaction)
         return;
     // Rows a snapshot has already taken in must be read again; otherwise the
@@ -150,9 +129,6 @@ void ChangeLog::end(bool completed, qint64 counted, bool readOnly, bool inTransa
     // A failed statement whose changes stayed in place counts them; one that
     // counts none was undone.
     const bool undone = st.rolledBack || (!completed && counted == 0);
-    // Values kept before may have been undone with it.
-    if (!completed || st.rolledBack || st.undoesSavepoint)
-        dropCaptured();
     if (!undone) {
         // A statement that failed part way (OR FAIL) keeps the rows it changed.
         const bool complete = !st.other && !st.uncertain
@@ -164,12 +140,6 @@ void ChangeLog::end(bool completed, qint64 counted, bool readOnly, bool inTransa
             for (const auto &[name, change] : st.tables) {
                 if (change.rowids.empty() && !change.overflow)
                     continue;
-                // Its values are kept when every row it changed was taken.
-                if (st.capture && completed && key(st.capture->table.constData()) == name
-                    && st.capture->rows == st.hooks && st.hooks == counted)
-                    keepCaptured(name, *st.capture);
-                else
-                    m_captured.erase(name);
                 Table &t = m_tables[name];
                 t.summaries.push_back({m_sequence, change.structural, change.overflow, change.columns});
                 for (const qint64 rowid : change.rowids)
@@ -205,93 +175,6 @@ void ChangeLog::unknownSince()
     m_incompleteAt = ++m_sequence;
     // Every snapshot older than this reads its table whole, so nothing kept helps.
     m_tables.clear();
-    dropCaptured();
-}
-
-void ChangeLog::handedOut(const QString &table)
-{
-    m_handedOut = m_sequence;
-    const QString name = table.toLower();
-    m_handedOutTables[name] = m_sequence;
-    // What it did not take is of use to no snapshot that could still follow.
-    m_captured.erase(name);
-}
-
-std::optional<std::pair<QString, QSet<QString>>> ChangeLog::capturable() const
-{
-    const Statement &st = m_statement;
-    if (!st.collecting || !st.writes || st.other || st.control || st.uncertain || st.triggered
-        || st.tables.size() != 1)
-        return std::nullopt;
-    const auto &[name, change] = *st.tables.begin();
-    if (change.structural || change.columns.isEmpty())
-        return std::nullopt;
-    if (!m_captured.count(name)) {
-        // Only a snapshot handed out since the table's last change not kept can take them.
-        const auto out = m_handedOutTables.constFind(name);
-        if (out == m_handedOutTables.constEnd() || *out < captureFrom(name))
-            return std::nullopt;
-    }
-    return std::make_pair(name, change.columns);
-}
-
-void ChangeLog::capture(Capture capture)
-{
-    const auto kept = m_captured.find(key(capture.table.constData()));
-    capture.from = kept != m_captured.end() ? kept->second.from : captureFrom(key(capture.table.constData()));
-    m_statement.capture = std::make_unique<Capture>(std::move(capture));
-}
-
-// After the table's last change that was not kept, and after anything that
-// may have undone kept values.
-quint64 ChangeLog::captureFrom(const QString &table) const
-{
-    quint64 from = m_capturedFloor;
-    const auto it = m_tables.constFind(table);
-    if (it != m_tables.constEnd()) {
-        from = std::max(from, it->prunedAt);
-        if (!it->summaries.empty())
-            from = std::max(from, it->summaries.back().sequence);
-    }
-    return from;
-}
-
-void ChangeLog::stopCapturing()
-{
-    m_statement.capture.reset();
-}
-
-void ChangeLog::keepCaptured(const QString &table, Capture &capture)
-{
-    const auto [it, added] = m_captured.try_emplace(table);
-    if (added)
-        it->second.from = capture.from;
-    for (size_t i = 0; i < capture.parts.size(); ++i) {
-        capture.parts[i]->finish();
-        std::unique_ptr<Snapshot> &kept = it->second.columns[capture.names[i]];
-        // The later update holds the last value only of the rows it changed.
-        if (kept && !coversRows(*capture.parts[i], *kept)) {
-            m_captured.erase(it);
-            return;
-        }
-        kept = std::move(capture.parts[i]);
-    }
-}
-
-void ChangeLog::dropCaptured()
-{
-    m_captured.clear();
-    m_capturedFloor = m_sequence;
-}
-
-std::map<QString, std::unique_ptr<Snapshot>> ChangeLog::takeCaptured(const QString &table, quint64 sequence)
-{
-    const auto it = m_captured.find(table.toLower());
-    if (it == m_captured.end() || sequence < it->second.from)
-        return {};
-    auto columns = std::move(it->second.columns);
-    m_captured.erase(it);
-    return columns;
 }
 
 void ChangeLog::forgetTransaction()

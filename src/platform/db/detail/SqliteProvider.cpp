@@ -64,33 +64,6 @@ int errorCode(sqlite3 *db)
     return db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
 }
 
-// A value as the engine hands it out, read or about to be written.
-inline void appendValue(Snapshot &snapshot, int c, sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: snapshot.appendInteger(c, sqlite3_value_int64(v)); break;
-    case SQLITE_FLOAT: snapshot.appendReal(c, sqlite3_value_double(v)); break;
-    case SQLITE_TEXT: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        snapshot.appendText(c, t, sqlite3_value_bytes(v));
-        break;
-    }
-    case SQLITE_BLOB: {
-        const void *b = sqlite3_value_blob(v);
-        snapshot.appendBlob(c, b, sqlite3_value_bytes(v));
-        break;
-    }
-    default: snapshot.appendNull(c); break;
-    }
-}
-
-// A table's column as a table snapshot holds it: long binary values by size.
-void addTableColumn(Snapshot &snapshot, const char *name, const char *declared)
-{
-    const auto type = Snapshot::fromDeclaredType(QString::fromUtf8(declared ? declared : ""));
-    snapshot.addColumn(QString::fromUtf8(name), type, type == FieldType::Binary);
-}
-
 } // namespace
 
 SqliteProvider::SqliteProvider(const ConnectionString &cs)
@@ -150,8 +123,8 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
     sqlite3_rollback_hook(raw, [](void *log) { static_cast<ChangeLog *>(log)->rolledBack(); }, &m_log);
     sqlite3_set_authorizer(
         raw,
-        [](void *log, int action, const char *first, const char *second, const char *, const char *inner) {
-            static_cast<ChangeLog *>(log)->authorize(action, first, second, inner);
+        [](void *log, int action, const char *first, const char *second, const char *, const char *) {
+            static_cast<ChangeLog *>(log)->authorize(action, first, second);
             return SQLITE_OK;
         },
         &m_log);
@@ -194,7 +167,21 @@ void SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColu
                     snapshot.appendSize(c, sqlite3_column_int64(h, i));
                 continue;
             }
-            appendValue(snapshot, c, sqlite3_column_value(h, i));
+            switch (sqlite3_column_type(h, i)) {
+            case SQLITE_INTEGER: snapshot.appendInteger(c, sqlite3_column_int64(h, i)); break;
+            case SQLITE_FLOAT: snapshot.appendReal(c, sqlite3_column_double(h, i)); break;
+            case SQLITE_TEXT: {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
+                snapshot.appendText(c, t, sqlite3_column_bytes(h, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void *b = sqlite3_column_blob(h, i);
+                snapshot.appendBlob(c, b, sqlite3_column_bytes(h, i));
+                break;
+            }
+            default: snapshot.appendNull(c); break;
+            }
         }
         snapshot.endRow();
     }
@@ -228,8 +215,12 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table)
     {
         SqliteStatement shape(raw, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
         const int n = sqlite3_column_count(shape.handle());
-        for (int i = 0; i < n; ++i)
-            addTableColumn(*snapshot, sqlite3_column_name(shape.handle(), i), sqlite3_column_decltype(shape.handle(), i));
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(shape.handle(), i));
+            const char *decl = sqlite3_column_decltype(shape.handle(), i);
+            const auto type = Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : ""));
+            snapshot->addColumn(name, type, type == FieldType::Binary);
+        }
     }
     SqliteStatement st(raw, QStringLiteral("SELECT %1 FROM %2").arg(selectList(*snapshot), quoteIdentifier(table)));
     fill(st, *snapshot, 1, true);
@@ -241,7 +232,7 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table)
     stamp.schemaVersion = read.schema;
     // Rows that a conflict replaces go by without the update hook.
     stamp.followable = !replacesOnConflict(table);
-    m_log.handedOut(table);
+    m_log.handedOut();
     return snapshot;
 }
 
@@ -302,17 +293,6 @@ void SqliteProvider::run(const QString &sql, const QVector<QVariant> &parameters
                 m_log.uncertain();
     if (sql.contains(QLatin1String("replace"), Qt::CaseInsensitive))
         m_log.uncertain();
-    // The pre-update hook is there for this statement alone: while it is set,
-    // a delete of every row goes row by row.
-    struct Unhook {
-        sqlite3 *db;
-        bool hooked;
-        ~Unhook()
-        {
-            if (hooked)
-                sqlite3_preupdate_hook(db, nullptr, nullptr);
-        }
-    } const unhook{raw, startCapture()};
     const sqlite3_int64 before = sqlite3_total_changes64(raw);
     try {
         if (!sqlite3_stmt_readonly(st->handle()))
@@ -336,7 +316,7 @@ std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, 
             const quint64 sequence = m_log.sequence();
             if (auto edits = follow(*snapshot, stamp.sequence)) {
                 stamp.sequence = sequence;
-                m_log.handedOut(snapshot->table());
+                m_log.handedOut();
                 return edits;
             }
         }
@@ -363,7 +343,7 @@ std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, q
     // Updates of a few columns over many rows, none added or removed: those
     // columns alone are read again.
     if (!since.structural && !since.columns.isEmpty() && size_t(since.columns.size()) * 2 <= size_t(snapshot.columnCount())
-        && readColumns(snapshot, since.columns, m_log.takeCaptured(snapshot.table(), sequence)))
+        && readColumns(snapshot, since.columns))
         return std::vector<RowEdit>{{RowEdit::Changed, 0, int(rows)}};
     return std::nullopt;
 }
@@ -382,27 +362,18 @@ std::unique_ptr<Snapshot> SqliteProvider::readRows(const Snapshot &snapshot, con
     return fresh;
 }
 
-bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &columns,
-                                 std::map<QString, std::unique_ptr<Snapshot>> captured)
+bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &columns)
 {
-    std::vector<std::pair<int, std::unique_ptr<Snapshot>>> indexes;
+    std::vector<int> indexes;
     for (const QString &name : columns) {
         const int c = snapshot.columnIndex(name);
         if (c < 0)
             return false;
-        const auto kept = captured.find(name);
-        indexes.emplace_back(c, kept != captured.end() ? std::move(kept->second) : nullptr);
+        indexes.push_back(c);
     }
-    // Values taken as they were written go in when they hold every row seen,
-    // in rowid order; a partial update's leave the column to be read.
-    captured.clear();
-    for (auto &[c, kept] : indexes) {
-        const bool taken = kept && snapshot.replaceColumn(c, *kept);
-        kept.reset();
-        if (taken)
-            continue;
-        // One pass in rowid order, matched by rowid to the rows seen,
-        // whatever order their storage has.
+    // One pass per column in rowid order, matched by rowid to the rows seen,
+    // whatever order their storage has.
+    for (const int c : indexes) {
         auto part = snapshot.emptyCopy({c});
         SqliteStatement st(db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                      .arg(selectList(*part), quoteIdentifier(snapshot.table())));
@@ -412,84 +383,6 @@ bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &column
             return false;
     }
     return true;
-}
-
-bool SqliteProvider::startCapture()
-{
-    const auto target = m_log.capturable();
-    if (!target)
-        return false;
-    const auto &[table, columns] = *target;
-    // The table's columns in the engine's order, as a table snapshot reads
-    // them; a generated column would shift the engine's places.
-    Snapshot shape;
-    try {
-        const ChangeLog::Aside aside(m_log);
-        SqliteStatement info(db(), QStringLiteral("SELECT name, type, hidden FROM pragma_table_xinfo(?)"));
-        info.bind(1, table);
-        while (info.step()) {
-            sqlite3_stmt *h = info.handle();
-            if (sqlite3_column_int(h, 2) != 0)
-                return false;
-            addTableColumn(shape, reinterpret_cast<const char *>(sqlite3_column_text(h, 0)),
-                           reinterpret_cast<const char *>(sqlite3_column_text(h, 1)));
-        }
-    } catch (const DbError &) {
-        return false; // the columns are read again instead
-    }
-    if (size_t(columns.size()) * 2 > size_t(shape.columnCount()))
-        return false;
-    ChangeLog::Capture capture;
-    capture.table = table.toUtf8();
-    capture.width = shape.columnCount();
-    for (const QString &name : columns) {
-        const int c = shape.columnIndex(name);
-        if (c < 0 || shape.sizeOnly(c))
-            return false;
-        capture.columns.push_back(c);
-        capture.names.push_back(name);
-        capture.parts.push_back(shape.emptyCopy({c}));
-    }
-    m_log.capture(std::move(capture));
-    sqlite3_preupdate_hook(
-        db(),
-        [](void *self, sqlite3 *db, int op, const char *, const char *table, sqlite3_int64 rowid,
-           sqlite3_int64 newRowid) { static_cast<SqliteProvider *>(self)->captureRow(db, op, table, rowid, newRowid); },
-        this);
-    return true;
-}
-
-void SqliteProvider::captureRow(sqlite3 *db, int op, const char *table, qint64 rowid, qint64 newRowid)
-{
-    ChangeLog::Capture *capture = m_log.capturing();
-    if (!capture)
-        return;
-    // Anything but the statement's own update of its table's rows in place
-    // leaves the values incomplete. The engine names a table by the same
-    // string each time, so it is compared once.
-    if (table != capture->seen) {
-        if (sqlite3_stricmp(table, capture->table.constData()) != 0 || sqlite3_preupdate_count(db) != capture->width) {
-            m_log.stopCapturing();
-            return;
-        }
-        capture->seen = table;
-    }
-    if (op != SQLITE_UPDATE || rowid != newRowid || sqlite3_preupdate_depth(db) != 0) {
-        m_log.stopCapturing();
-        return;
-    }
-    for (size_t i = 0; i < capture->parts.size(); ++i) {
-        sqlite3_value *v = nullptr;
-        if (sqlite3_preupdate_new(db, capture->columns[i], &v) != SQLITE_OK) {
-            m_log.stopCapturing();
-            return;
-        }
-        Snapshot &part = *capture->parts[i];
-        part.appendRowid(rowid);
-        appendValue(part, 0, v);
-        part.endRow();
-    }
-    ++capture->rows;
 }
 
 std::unique_ptr<Snapshot> SqliteProvider::query(const QString &sql, const QVector<QVariant> &parameters)

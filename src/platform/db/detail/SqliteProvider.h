@@ -4,8 +4,6 @@
 #include "Provider.h"
 #include "SqliteHandle.h"
 #include "SqliteStatement.h"
-#include <map>
-#include <memory>
 #include <optional>
 
 namespace db {
@@ -55,15 +53,7 @@ private:
     // Brings a followable snapshot up to date; none when it must be read whole.
     std::optional<std::vector<RowEdit>> follow(Snapshot &snapshot, quint64 sequence);
     std::unique_ptr<Snapshot> readRows(const Snapshot &snapshot, const std::vector<qint64> &rowids);
-    // `captured`: parts taken as the updates wrote them, used where they hold
-    // every row seen; the other columns are read.
-    bool readColumns(Snapshot &snapshot, const QSet<QString> &columns,
-                     std::map<QString, std::unique_ptr<Snapshot>> captured);
-    // Before a statement runs: its updated columns' values are taken as the
-    // engine writes each row, when a snapshot can take them in. True when
-    // the hook that takes them is set.
-    bool startCapture();
-    void captureRow(sqlite3 *db, int op, const char *table, qint64 rowid, qint64 newRowid);
+    bool readColumns(Snapshot &snapshot, const QSet<QString> &columns);
 
     SqliteHandle m_db;
     QString m_path;
