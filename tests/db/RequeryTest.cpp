@@ -477,6 +477,25 @@ TEST_F(RequeryTest, ARecomputationOverManyRowsReadsTheNetPayAlone)
     EXPECT_EQ(rs.value("fsfgz").toDouble(), 1000.0 + 10 + 20 + 30 + 40 - (5 + 6 + 7 + 8 + 9));
 }
 
+// Columns the engine makes from others change with them, though no statement names them.
+TEST_F(RequeryTest, GeneratedColumnsAreReadAgainWithTheColumnsTheyAreMadeFrom)
+{
+    exec("create table g (a REAL, b TEXT, c TEXT, d TEXT, twice REAL GENERATED ALWAYS AS (a * 2),"
+         " stored REAL GENERATED ALWAYS AS (a + 1) STORED)");
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300)"
+         " insert into g (a, b, c, d) select i, 'b', 'c', 'd' from n");
+    Recordset g;
+    g.open("select * from g", conn);
+    exec("update g set a=a+10");
+    g.requery();
+    Recordset fresh;
+    fresh.open("select * from g", conn);
+    EXPECT_EQ(rowsOf(g), rowsOf(fresh));
+    g.moveFirst();
+    EXPECT_EQ(g.value("twice").toDouble(), 22.0);
+    EXPECT_EQ(g.value("stored").toDouble(), 12.0);
+}
+
 const char *const NetPay = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)+rowid";
 
 // A statement of a case; `fails`: the engine refuses it.

@@ -259,6 +259,16 @@ bool SqliteProvider::replacesOnConflict(const QString &table)
     return st.step() && sqlite3_column_int64(st.handle(), 0) > 0;
 }
 
+QSet<QString> SqliteProvider::generatedColumns(const QString &table)
+{
+    QSet<QString> names;
+    SqliteStatement st(db(), QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)"));
+    st.bind(1, table);
+    while (st.step())
+        names.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0))).toLower());
+    return names;
+}
+
 bool SqliteProvider::isRowidColumn(const QString &table, const QString &column) const
 {
     const char *type = nullptr;
@@ -341,9 +351,11 @@ std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, q
         return snapshot.merge(since.rowids, *fresh);
     }
     // Updates of a few columns over many rows, none added or removed: those
-    // columns alone are read again.
-    if (!since.structural && !since.columns.isEmpty() && size_t(since.columns.size()) * 2 <= size_t(snapshot.columnCount())
-        && readColumns(snapshot, since.columns))
+    // columns alone are read again, with the generated ones made from them.
+    if (since.structural || since.columns.isEmpty())
+        return std::nullopt;
+    const QSet<QString> columns = since.columns + generatedColumns(snapshot.table());
+    if (size_t(columns.size()) * 2 <= size_t(snapshot.columnCount()) && readColumns(snapshot, columns))
         return std::vector<RowEdit>{{RowEdit::Changed, 0, int(rows)}};
     return std::nullopt;
 }

@@ -49,6 +49,7 @@ private:
     template <class Body> void run(const QString &sql, const QVector<QVariant> &parameters, Body body);
     bool isRowidColumn(const QString &table, const QString &column) const;
     bool replacesOnConflict(const QString &table);
+    QSet<QString> generatedColumns(const QString &table);
     Versions versions();
     // Brings a followable snapshot up to date; none when it must be read whole.
     std::optional<std::vector<RowEdit>> follow(Snapshot &snapshot, quint64 sequence);
