@@ -378,6 +378,7 @@ void BM_DeleteRecord(benchmark::State &state)
 }
 
 // The recomputation, requery and first row shown, beside the raw update alone.
+// Ten turns: each commit's flush to disk varies by tens of percent.
 void BM_CalculateSalary(benchmark::State &state)
 {
     Round round(state);
@@ -522,7 +523,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_WindowLoad)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_DeleteRecord)->Apply(sizes)->Iterations(20);
-BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(4);
+BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_GridRemoveRow)->Apply(sizes)->Iterations(20);
 
