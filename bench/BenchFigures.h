@@ -37,4 +37,18 @@ inline double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// Each side pays its own log's checkpoints; the two take turns at going
+// first all the same, so neither always meets a cold cache.
+template <class A, class B> void inTurn(bool &oursFirst, A &&ours, B &&raw)
+{
+    if (oursFirst) {
+        ours();
+        raw();
+    } else {
+        raw();
+        ours();
+    }
+    oursFirst = !oursFirst;
+}
+
 } // namespace bench

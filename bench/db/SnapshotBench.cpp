@@ -287,6 +287,20 @@ QString cycleCopy(int rows, const char *side)
     return copy;
 }
 
+// Our connection with the salary table open, and the raw side's, each on its own copy.
+struct Sides {
+    explicit Sides(int rows)
+    {
+        open(conn, cycleCopy(rows, "ours"));
+        open(rawConn, cycleCopy(rows, "raw"));
+        raw = handleOf(rawConn);
+        rs.open(QStringLiteral("select * from tbyggz"), conn);
+    }
+    db::Connection conn, rawConn;
+    sqlite3 *raw = nullptr;
+    db::Recordset rs;
+};
+
 const char *const InsertSql =
     "insert into tbyggz (vcssbm,vcxm,fdx,fbt,fjj,fjb,fzfbt,ffz,fylj,fylbx,fzfgjj,fsds,fsfgz)"
     " values (?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -335,12 +349,8 @@ QVariantList currentRow(db::Recordset &rs)
 void BM_Cycle(benchmark::State &state, bool save)
 {
     const int rows = int(state.range(0));
-    db::Connection conn, rawConn;
-    open(conn, cycleCopy(rows, "ours"));
-    open(rawConn, cycleCopy(rows, "raw"));
-    sqlite3 *raw = handleOf(rawConn);
-    db::Recordset rs;
-    rs.open(QStringLiteral("select * from tbyggz"), conn);
+    Sides sides(rows);
+    auto &[conn, rawConn, raw, rs] = sides;
     static int names = 0;
     std::vector<double> ours, floor;
     for (auto _ : state) {
@@ -379,6 +389,44 @@ void BM_Cycle(benchmark::State &state, bool save)
     bench::figure("EXCESS", name, rows, (o - r) * 1000.0);
 }
 
+const char *const NetPaySql = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+
+// The recomputation through the data layer, its update and its requery timed
+// apart, beside the raw update alone; the two sides take turns at going first.
+void BM_Recompute(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    Sides sides(rows);
+    auto &[conn, rawConn, raw, rs] = sides;
+    std::vector<double> ours, updates, requeries, floor;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto oursSide = [&] {
+            QElapsedTimer t;
+            t.start();
+            oursRun(conn, NetPaySql, {});
+            const double update = t.nsecsElapsed() / 1e9;
+            rs.requery();
+            benchmark::DoNotOptimize(currentRow(rs));
+            const double s = t.nsecsElapsed() / 1e9;
+            ours.push_back(s);
+            updates.push_back(update);
+            requeries.push_back(s - update);
+            state.SetIterationTime(s);
+        };
+        bench::inTurn(oursFirst, oursSide, [&] { floor.push_back(rawRun(raw, NetPaySql, {})); });
+        if (rs.recordCount() != rows)
+            state.SkipWithError("wrong row count");
+    }
+    const double o = bench::median(ours), r = bench::median(floor);
+    state.counters["ours_ms"] = o * 1000.0;
+    state.counters["update_ms"] = bench::median(updates) * 1000.0;
+    state.counters["requery_ms"] = bench::median(requeries) * 1000.0;
+    state.counters["raw_ms"] = r * 1000.0;
+    bench::figure("RATIO", "db_recompute", rows, o / r);
+    bench::figure("RATIO", "db_recompute_update_alone", rows, bench::median(updates) / r);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Snapshot, tbyggz, QStringLiteral("tbyggz"))
@@ -393,6 +441,8 @@ BENCHMARK_CAPTURE(BM_Cycle, save, true)
 BENCHMARK_CAPTURE(BM_Cycle, delete, false)
     ->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Args({10000})->Args({100000})->Args({1000000})->Iterations(20);
+BENCHMARK(BM_Recompute)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Args({10000})->Args({100000})->Args({1000000})->Iterations(10);
 
 int main(int argc, char **argv)
 {

@@ -208,20 +208,6 @@ template <class F> double timed(F &&work)
     return seconds(start);
 }
 
-// Each side pays its own log's checkpoints; the two take turns at going
-// first all the same, so neither always meets a cold cache.
-template <class A, class B> void inTurn(bool &oursFirst, A &&ours, B &&raw)
-{
-    if (oursFirst) {
-        ours();
-        raw();
-    } else {
-        raw();
-        ours();
-    }
-    oursFirst = !oursFirst;
-}
-
 std::unique_ptr<frmYggz> shownWindow()
 {
     auto window = std::make_unique<frmYggz>();
@@ -314,7 +300,7 @@ struct Round {
     template <class A, class B> void turn(benchmark::State &state, A &&oursWork, B &&rawWork)
     {
         double t = 0;
-        inTurn(oursFirst, [&] { t = timed(oursWork); }, [&] { raw.push_back(timed(rawWork)); });
+        bench::inTurn(oursFirst, [&] { t = timed(oursWork); }, [&] { raw.push_back(timed(rawWork)); });
         state.SetIterationTime(t);
         ours.push_back(t);
     }
