@@ -628,3 +628,62 @@ TEST_F(RequeryTest, RepeatedRecomputationsOfALargeTableKeepReadingTheNetPayAlone
     rs.requery();
     expectFresh(rs, before, "after a delete");
 }
+
+// A column keeps no per-row marks while all its values are of its type: the
+// first Null or value of another type late in a long table, then rows merged
+// in, a column read again and a whole re-read, must leave every row as stored.
+TEST_F(RequeryTest, ANullOrBytesLateInAColumnLeaveTheOtherRowsAsStored)
+{
+    exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 8999)"
+         " insert into tbyggz (vcssbm, vcxm, fdx) select '人事部', '员工' || i, 1000 + i from n");
+    exec("update tbyggz set fdx=NULL where rowid=8500");
+    exec("update tbyggz set vcssbm=x'e697a0' where rowid=8700"); // bytes in a text column
+    rs.open("select * from tbyggz", conn);
+    mirror.reset(rs);
+    const int vcssbm = 0, fdx = 2;
+    const QString dept = QStringLiteral("人事部");
+    const QByteArray bytes("\xe6\x97\xa0");
+    const auto shown = [](const QVariant &v) {
+        const QString text = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString();
+        return v.isNull() ? QStringLiteral("<null>") : QString::fromUtf8(v.typeName()) + ':' + text;
+    };
+    struct Cell {
+        int row, column;
+        QVariant stored;
+    };
+    const auto expectCells = [&](const char *step, std::initializer_list<Cell> cells) {
+        SCOPED_TRACE(step);
+        for (const Cell &c : cells)
+            EXPECT_EQ(shown(rs.valueAt(c.row, c.column)), shown(c.stored)) << "row " << c.row << " column " << c.column;
+    };
+    expectCells("read", {{0, fdx, 1000.0}, {8498, fdx, 9498.0}, {8499, fdx, QVariant()}, {8500, fdx, 9500.0},
+                         {8698, vcssbm, dept}, {8699, vcssbm, bytes}, {8700, vcssbm, dept}});
+
+    quint64 before = rs.version();
+    exec("update tbyggz set vcssbm=NULL where rowid=3");
+    exec("update tbyggz set vcssbm=x'00ff' where rowid=9000");
+    exec("insert into tbyggz (vcssbm, vcxm, fdx) values ('后勤部', '新', NULL)");
+    rs.requery();
+    ASSERT_TRUE(rs.editsSince(before).has_value()) << "the rows were not merged";
+    expectFresh(rs, before, "merged");
+    expectCells("merged", {{2, vcssbm, QVariant()}, {3, vcssbm, dept}, {8499, fdx, QVariant()}, {8699, vcssbm, bytes},
+                           {8999, vcssbm, QByteArray("\0\xff", 2)}, {9000, vcssbm, QStringLiteral("后勤部")},
+                           {9000, fdx, QVariant()}});
+
+    before = rs.version();
+    exec("update tbyggz set fdx=fdx+1");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 0, 9001}})) << "the column was not read alone";
+    expectFresh(rs, before, "column read again");
+    expectCells("column read again", {{0, fdx, 1001.0}, {8499, fdx, QVariant()}, {8500, fdx, 9501.0},
+                                      {8999, fdx, 10000.0}, {9000, fdx, QVariant()}, {2, vcssbm, QVariant()}});
+
+    before = rs.version();
+    exec(other, "update tbyggz set fjj=1 where rowid=1");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), std::nullopt);
+    expectFresh(rs, before, "read whole");
+    expectCells("read whole", {{0, fdx, 1001.0}, {8499, fdx, QVariant()}, {8699, vcssbm, bytes},
+                               {8999, vcssbm, QByteArray("\0\xff", 2)}, {9000, fdx, QVariant()},
+                               {2, vcssbm, QVariant()}, {3, vcssbm, dept}});
+}

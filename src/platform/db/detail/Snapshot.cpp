@@ -77,6 +77,7 @@ int Snapshot::addColumn(const QString &name, std::optional<FieldType> type, bool
     c.type = type.value_or(FieldType::Text);
     c.resolved = type.has_value();
     c.sizeOnly = sizeOnly;
+    settle(c);
     m_columns.push_back(std::move(c));
     return columnCount() - 1;
 }
@@ -89,8 +90,22 @@ int Snapshot::columnIndex(const QString &name) const
     return -1;
 }
 
+void Snapshot::settle(Column &c)
+{
+    c.plain = c.resolved && !c.sizeOnly && c.tags.empty() ? int8_t(c.type) : int8_t(-1);
+}
+
 void Snapshot::push(Column &c, Tag tag)
 {
+    if (c.tags.empty()) {
+        if (tag == Plain)
+            return;
+        // The first row that is not Plain: the rows before it were.
+        c.tags.append(size_t(m_rows), Plain);
+        c.tags.push_back(tag);
+        settle(c);
+        return;
+    }
     c.tags.push_back(tag);
 }
 
@@ -116,8 +131,9 @@ void Snapshot::resolve(Column &c, FieldType type)
     // Rows read so far were all Null: give them placeholders of the new type.
     c.type = type;
     c.resolved = true;
-    for (size_t i = 0; i < c.tags.size(); ++i)
+    for (int i = 0; i < m_rows; ++i)
         pushEmpty(c);
+    settle(c);
 }
 
 void Snapshot::other(Column &c, QVariant v)
@@ -164,7 +180,7 @@ void Snapshot::appendTextSlow(Column &c, const char *utf8, qsizetype n)
     switch (c.type) {
     case FieldType::Text:
         push(c, Plain);
-        c.bytes.insert(c.bytes.end(), utf8, utf8 + n);
+        c.bytes.append(utf8, size_t(n));
         c.ends.push_back(c.bytes.size());
         return;
     case FieldType::Date: {
@@ -199,7 +215,7 @@ void Snapshot::appendBlob(int column, const void *data, qsizetype n)
     const char *p = static_cast<const char *>(data);
     if (c.type == FieldType::Binary && !c.sizeOnly) {
         push(c, Plain);
-        c.bytes.insert(c.bytes.end(), p, p + n);
+        c.bytes.append(p, size_t(n));
         c.ends.push_back(c.bytes.size());
     } else {
         other(c, QByteArray(p, n));
@@ -243,7 +259,7 @@ bool Snapshot::storedNull(int row, int column) const
         if (it != c.replaced.end())
             return it->second.isNull();
     }
-    return c.tags[row] == Null;
+    return tagOf(c, row) == Null;
 }
 
 QVariant Snapshot::storedValue(int row, int column) const
@@ -254,7 +270,7 @@ QVariant Snapshot::storedValue(int row, int column) const
         if (it != c.replaced.end())
             return it->second;
     }
-    switch (c.tags[row]) {
+    switch (tagOf(c, row)) {
     case Null: return QVariant();
     case Other: return *find(c, row);
     default: break;
@@ -285,10 +301,10 @@ QVariant Snapshot::storedValue(int row, int column) const
 qint64 Snapshot::storedSize(int row, int column) const
 {
     const Column &c = m_columns[column];
-    if (c.sizeOnly && c.replaced.empty() && c.tags[row] == Plain)
+    if (c.sizeOnly && c.replaced.empty() && tagOf(c, row) == Plain)
         return c.ints[row];
     if ((c.type == FieldType::Text || c.type == FieldType::Binary) && !c.sizeOnly
-        && c.replaced.empty() && c.tags[row] == Plain) {
+        && c.replaced.empty() && tagOf(c, row) == Plain) {
         const uint64_t begin = row ? c.ends[row - 1] : 0;
         return qint64(c.ends[row] - begin);
     }
@@ -365,7 +381,7 @@ std::unique_ptr<Snapshot> Snapshot::emptyCopy(const std::vector<int> &columns) c
 
 void Snapshot::appendValueFrom(Column &c, const Column &from, int row)
 {
-    const uint8_t tag = from.tags[size_t(row)];
+    const Tag tag = tagOf(from, row);
     if (tag == Null) {
         push(c, Null);
         pushEmpty(c);
@@ -387,8 +403,7 @@ void Snapshot::appendValueFrom(Column &c, const Column &from, int row)
             c.ints.push_back(from.ints[size_t(row)]);
         } else {
             const uint64_t begin = row ? from.ends[size_t(row) - 1] : 0;
-            c.bytes.insert(c.bytes.end(), from.bytes.begin() + qsizetype(begin),
-                           from.bytes.begin() + qsizetype(from.ends[size_t(row)]));
+            c.bytes.append(from.bytes.data() + begin, size_t(from.ends[size_t(row)] - begin));
             c.ends.push_back(c.bytes.size());
         }
         break;
@@ -481,7 +496,7 @@ bool Snapshot::replaceColumn(int column, Snapshot &fresh)
         c = std::move(from.m_columns[0]);
     };
     if (m_inStoredOrder && !(m_later && m_later->m_rows > 0)) {
-        if (fresh.m_rowids != m_rowids)
+        if (!(fresh.m_rowids == m_rowids))
             return false;
         take(*this, fresh);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FlatArray.h"
 #include "RowEdit.h"
 #include "Value.h"
 #include <QString>
@@ -15,9 +16,10 @@ namespace db::detail {
 
 // The rows of a query, held per column in typed arrays with a per-row tag
 // (value, Null, or a value stored with another type than its column's), so a
-// QVariant is made only when a value is read. Text is kept as UTF-8, dates as
-// Julian days, date-times as seconds from Julian day 0. Long binary columns of
-// a table snapshot keep only the size of each value.
+// QVariant is made only when a value is read; a column whose values are all
+// of its type keeps no tags. Text is kept as UTF-8, dates as Julian days,
+// date-times as seconds from Julian day 0. Long binary columns of a table
+// snapshot keep only the size of each value.
 //
 // A table snapshot can follow the table: rows read again later go into a
 // second snapshot of the same columns, and the rows seen are those of an order
@@ -31,12 +33,14 @@ class Snapshot {
         FieldType type = FieldType::Text;
         bool resolved = true; // false until an expression column has its type
         bool sizeOnly = false;
-        std::vector<uint8_t> tags;
-        std::vector<double> reals;       // Number
-        std::vector<qint64> ints;        // Integer, DateTime, Binary sizes
-        std::vector<int32_t> days;       // Date
-        std::vector<char> bytes;         // Text (UTF-8), Binary
-        std::vector<uint64_t> ends;      // Text, Binary: end offset in `bytes`
+        // The type whose values are appended inline (no tags yet); -1: none.
+        int8_t plain = -1;
+        FlatArray<uint8_t> tags;         // empty while every row is Plain
+        FlatArray<double> reals;         // Number
+        FlatArray<qint64> ints;          // Integer, DateTime, Binary sizes
+        FlatArray<int32_t> days;         // Date
+        FlatArray<char> bytes;           // Text (UTF-8), Binary
+        FlatArray<uint64_t> ends;        // Text, Binary: end offset in `bytes`
         std::vector<std::pair<int, QVariant>> others; // row order
         std::map<int, QVariant> replaced; // rows written back since the read
     };
@@ -57,42 +61,28 @@ public:
 
     // Filled a row at a time, every column in order, then finish().
     // The common cases are inline: the fill loop runs once per value.
-    void appendNull(int column)
-    {
-        Column &c = m_columns[size_t(column)];
-        if (c.resolved && c.type == FieldType::Number) {
-            c.tags.push_back(Null);
-            c.reals.push_back(0);
-        } else {
-            appendNullSlow(c);
-        }
-    }
+    void appendNull(int column) { appendNullSlow(m_columns[size_t(column)]); }
     void appendInteger(int column, qint64 v)
     {
         Column &c = m_columns[size_t(column)];
-        if (c.resolved && c.type == FieldType::Integer) {
-            c.tags.push_back(Plain);
+        if (c.plain == int8_t(FieldType::Integer))
             c.ints.push_back(v);
-        } else {
+        else
             appendIntegerSlow(c, v);
-        }
     }
     void appendReal(int column, double v)
     {
         Column &c = m_columns[size_t(column)];
-        if (c.resolved && c.type == FieldType::Number) {
-            c.tags.push_back(Plain);
+        if (c.plain == int8_t(FieldType::Number))
             c.reals.push_back(v);
-        } else {
+        else
             appendRealSlow(c, v);
-        }
     }
     void appendText(int column, const char *utf8, qsizetype bytes)
     {
         Column &c = m_columns[size_t(column)];
-        if (c.resolved && c.type == FieldType::Text) {
-            c.tags.push_back(Plain);
-            c.bytes.insert(c.bytes.end(), utf8, utf8 + bytes);
+        if (c.plain == int8_t(FieldType::Text)) {
+            c.bytes.append(utf8, size_t(bytes));
             c.ends.push_back(c.bytes.size());
         } else {
             appendTextSlow(c, utf8, bytes);
@@ -182,6 +172,8 @@ private:
     void appendIntegerSlow(Column &c, qint64 v);
     void appendRealSlow(Column &c, double v);
     void appendTextSlow(Column &c, const char *utf8, qsizetype bytes);
+    static Tag tagOf(const Column &c, int row) { return c.tags.empty() ? Plain : Tag(c.tags[size_t(row)]); }
+    static void settle(Column &c); // after its type or tags change
     void push(Column &c, Tag tag);
     void pushEmpty(Column &c); // placeholder in the typed array
     void resolve(Column &c, FieldType type);
@@ -189,7 +181,7 @@ private:
     const QVariant *find(const Column &c, int row) const;
 
     std::vector<Column> m_columns;
-    std::vector<qint64> m_rowids;
+    FlatArray<qint64> m_rowids;
     QString m_table;
     int m_rows = 0; // base rows
     std::unique_ptr<Snapshot> m_later;
