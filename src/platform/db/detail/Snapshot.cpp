@@ -244,6 +244,34 @@ void Snapshot::finish()
     m_rowids.shrink_to_fit();
 }
 
+void Snapshot::reserveLike(const Snapshot &previous)
+{
+    const size_t rows = size_t(previous.rowCount());
+    m_rowids.reserve(rows);
+    for (size_t i = 0; i < m_columns.size() && i < previous.m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        const Column &before = previous.m_columns[i];
+        if (!c.resolved || c.type != before.type || c.sizeOnly != before.sizeOnly)
+            continue;
+        switch (c.type) {
+        case FieldType::Number: c.reals.reserve(rows); break;
+        case FieldType::Integer:
+        case FieldType::DateTime: c.ints.reserve(rows); break;
+        case FieldType::Date: c.days.reserve(rows); break;
+        case FieldType::Text:
+        case FieldType::Binary:
+            if (c.sizeOnly) {
+                c.ints.reserve(rows);
+            } else {
+                const size_t later = previous.m_later ? previous.m_later->m_columns[i].bytes.size() : 0;
+                c.ends.reserve(rows);
+                c.bytes.reserve(before.bytes.size() + later);
+            }
+            break;
+        }
+    }
+}
+
 const QVariant *Snapshot::find(const Column &c, int row) const
 {
     auto it = std::lower_bound(c.others.begin(), c.others.end(), row,

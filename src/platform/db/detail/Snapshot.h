@@ -93,6 +93,9 @@ public:
     void appendRowid(qint64 rowid) { m_rowids.push_back(rowid); }
     void endRow() { ++m_rows; }
     void finish(); // trims the arrays
+    // Room for the rows of `previous`, a snapshot of the same columns read
+    // before, so that reading them again moves no array.
+    void reserveLike(const Snapshot &previous);
 
     // Rows seen, in rowid order for a table snapshot.
     int rowCount() const

@@ -6,6 +6,7 @@
 #include "Snapshot.h"
 #include "SqliteError.h"
 #include "SqliteStatement.h"
+#include "WholeTable.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -202,7 +203,7 @@ QString selectList(const Snapshot &snapshot)
 
 } // namespace
 
-std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table)
+std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, const Snapshot *previous)
 {
     sqlite3 *raw = db();
     // Versions first: a commit by another connection during the read then
@@ -222,6 +223,8 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table)
             snapshot->addColumn(name, type, type == FieldType::Binary);
         }
     }
+    if (previous)
+        snapshot->reserveLike(*previous);
     SqliteStatement st(raw, QStringLiteral("SELECT %1 FROM %2").arg(selectList(*snapshot), quoteIdentifier(table)));
     fill(st, *snapshot, 1, true);
     snapshot->finish();
@@ -330,6 +333,10 @@ std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, 
                 return edits;
             }
         }
+    }
+    if (const QString table = wholeTableOf(sql, parameters); !table.isEmpty() && snapshot) {
+        snapshot = tableSnapshot(table, snapshot.get());
+        return std::nullopt;
     }
     return Provider::refresh(sql, parameters, snapshot);
 }

@@ -43,7 +43,8 @@ private:
     };
 
     sqlite3 *db() const; // throws ObjectClosed
-    std::unique_ptr<Snapshot> tableSnapshot(const QString &table);
+    // `previous`: the snapshot this one replaces, whose size it starts from.
+    std::unique_ptr<Snapshot> tableSnapshot(const QString &table, const Snapshot *previous = nullptr);
     static void fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid);
     // Prepares and runs a statement of the caller's, its changes recorded.
     template <class Body> void run(const QString &sql, const QVector<QVariant> &parameters, Body body);
