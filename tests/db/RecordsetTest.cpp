@@ -155,6 +155,36 @@ TEST_F(DbTest, ColumnsComeInTableOrderWithTheirTypes)
     EXPECT_EQ(thrown([&] { rs.field(13); }).number(), Err::ItemNotFound);
 }
 
+// A table changed by this connection or another shows its columns as they
+// are now, both to a recordset opened afterwards and to one requeried.
+TEST_F(DbTest, AChangedTableShowsItsColumnsAsTheyAreNow)
+{
+    addSalary("甲");
+    Recordset rs;
+    rs.open("select * from tbyggz", conn);
+    ASSERT_EQ(rs.fieldCount(), 13);
+    db::Connection other;
+    other.open(connectionString);
+    const struct { db::Connection *by; const char *sql; int count; const char *last; db::FieldType type; } steps[] = {
+        {&conn, "alter table tbyggz add column vcbz TEXT", 14, "vcbz", db::FieldType::Text},
+        {&other, "alter table tbyggz add column dqx DATE", 15, "dqx", db::FieldType::Date},
+        {&other, "alter table tbyggz drop column vcbz", 14, "dqx", db::FieldType::Date},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.sql);
+        exec(*step.by, step.sql);
+        Recordset fresh;
+        fresh.open("select * from tbyggz", conn);
+        rs.requery();
+        for (const Recordset *r : {&fresh, &rs}) {
+            ASSERT_EQ(r->fieldCount(), step.count);
+            EXPECT_EQ(r->fieldName(step.count - 1), QString(step.last));
+            EXPECT_EQ(r->fieldType(step.count - 1), step.type);
+            EXPECT_EQ(r->valueAt(0, 1).toString(), QStringLiteral("甲"));
+        }
+    }
+}
+
 // Photos: chunks of 100 in, chunks of 100 out, as the photo routines move them.
 class ChunkTest : public DbTest, public ::testing::WithParamInterface<int> {
 protected:

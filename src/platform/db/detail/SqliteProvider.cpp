@@ -210,19 +210,26 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     // shows as a change at the next requery, never as none.
     const Versions read = versions();
     const quint64 sequence = m_log.sequence();
-    // The columns as the table declares them, then one pass that reads the
-    // rowid too and only the size of long binary values.
-    auto snapshot = std::make_unique<Snapshot>();
-    {
-        SqliteStatement shape(raw, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
-        const int n = sqlite3_column_count(shape.handle());
-        for (int i = 0; i < n; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(shape.handle(), i));
-            const char *decl = sqlite3_column_decltype(shape.handle(), i);
-            const auto type = Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : ""));
-            snapshot->addColumn(name, type, type == FieldType::Binary);
+    // The columns as the table declares them (looked up again only when the
+    // schema changed), then one pass that reads the rowid too and only the
+    // size of long binary values.
+    Shape &shape = m_shapes[table];
+    if (shape.columns.empty() || shape.schema != read.schema) {
+        SqliteStatement st(raw, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
+        std::vector<std::pair<QString, std::optional<FieldType>>> columns;
+        for (int i = 0; i < sqlite3_column_count(st.handle()); ++i) {
+            const char *decl = sqlite3_column_decltype(st.handle(), i);
+            columns.emplace_back(QString::fromUtf8(sqlite3_column_name(st.handle(), i)),
+                                 Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : "")));
         }
+        // Rows that a conflict replaces go by without the update hook.
+        shape.replaces = replacesOnConflict(table);
+        shape.columns = std::move(columns);
+        shape.schema = read.schema;
     }
+    auto snapshot = std::make_unique<Snapshot>();
+    for (const auto &[name, type] : shape.columns)
+        snapshot->addColumn(name, type, type == FieldType::Binary);
     if (previous)
         snapshot->reserveLike(*previous);
     SqliteStatement st(raw, QStringLiteral("SELECT %1 FROM %2").arg(selectList(*snapshot), quoteIdentifier(table)));
@@ -233,8 +240,7 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     stamp.sequence = sequence;
     stamp.dataVersion = read.data;
     stamp.schemaVersion = read.schema;
-    // Rows that a conflict replaces go by without the update hook.
-    stamp.followable = !replacesOnConflict(table);
+    stamp.followable = !shape.replaces;
     m_log.handedOut();
     return snapshot;
 }

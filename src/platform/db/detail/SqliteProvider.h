@@ -4,7 +4,10 @@
 #include "Provider.h"
 #include "SqliteHandle.h"
 #include "SqliteStatement.h"
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace db {
 class ConnectionString;
@@ -56,6 +59,15 @@ private:
     std::optional<std::vector<RowEdit>> follow(Snapshot &snapshot, quint64 sequence);
     std::unique_ptr<Snapshot> readRows(const Snapshot &snapshot, const std::vector<qint64> &rowids);
     bool readColumns(Snapshot &snapshot, const QSet<QString> &columns);
+
+    // A table's columns with their declared types, and whether a conflict
+    // replaces its rows: kept for the schema version they were read at.
+    struct Shape {
+        qint64 schema = -1;
+        std::vector<std::pair<QString, std::optional<FieldType>>> columns;
+        bool replaces = false;
+    };
+    std::map<QString, Shape> m_shapes;
 
     SqliteHandle m_db;
     QString m_path;
