@@ -508,6 +508,10 @@ std::vector<RowEdit> Snapshot::merge(const std::vector<qint64> &rowids, const Sn
             note(RowEdit::Inserted, row);
         }
     }
+    // The later rows' arrays start at a page each: trimmed, a few changed
+    // rows cost the memory of those rows alone.
+    if (m_later)
+        m_later->finish();
     return edits;
 }
 
