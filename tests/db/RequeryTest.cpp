@@ -6,6 +6,7 @@
 
 #include "Field.h"
 #include "detail/Snapshot.h"
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -447,6 +448,22 @@ TEST_F(RequeryTest, CommitsOfAnotherConnectionOrProcessAreReadWhole)
     exec("update tbyggz set fdx=9 where rowid=4");
     rs.requery();
     EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 3, 1}}));
+}
+
+// After our saves another program that opens, reads and closes the file must
+// still see us as using it: were our locks gone, it would fold the log into
+// the file and remove it, and our next commit would reach no one else.
+TEST_F(RequeryTest, AnotherProgramClosingTheFileAfterOurSavesSeesOurNextCommit)
+{
+    fillSalaries(3);
+    exec("update tbyggz set fdx=1 where rowid=1");
+    otherProcess("select count(*) from tbyggz");
+    EXPECT_TRUE(QFileInfo::exists(env.databasePath() + QStringLiteral("-wal")));
+    exec("update tbyggz set fdx=2 where rowid=1");
+    QProcess p;
+    p.start(sqliteShell(), {env.databasePath(), QStringLiteral("select fdx from tbyggz where rowid=1")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("2.0"));
 }
 
 TEST_F(RequeryTest, TwoRecordsetsOnOneConnectionEachSeeEveryChange)

@@ -7,7 +7,7 @@
 #include "SqliteError.h"
 #include "SqliteStatement.h"
 #include "WholeTable.h"
-#include <QFile>
+#include <cstring>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -52,8 +52,15 @@ void requireFileInPlace(sqlite3 *db, const QString &path)
     int moved = 0;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
         moved = 0;
-    QFile file(path);
-    const bool whole = file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+    // The header is read through the engine's own descriptor: closing a second
+    // one on the file would drop every lock this process holds on it, and
+    // another program would then take the database for unused and remove its
+    // log while we write to it.
+    sqlite3_file *file = nullptr;
+    char header[16] = {};
+    const bool whole = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+        && file->pMethods && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK
+        && std::memcmp(header, "SQLite format 3", sizeof header) == 0;
     if (moved || !whole)
         throw DbError(Err::Fail, QStringLiteral("数据库文件已被删除、移走或截短，不能再保存：%1\n"
                                                 "请关闭窗口，恢复数据库文件（或用 perlona-setup --restore 恢复备份）后重新打开。")
