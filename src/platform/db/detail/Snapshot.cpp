@@ -528,7 +528,7 @@ bool Snapshot::replaceColumn(int column, Snapshot &fresh)
         c = std::move(from.m_columns[0]);
     };
     if (m_inStoredOrder && !(m_later && m_later->m_rows > 0)) {
-        if (!(fresh.m_rowids == m_rowids))
+        if (fresh.m_rowids != m_rowids)
             return false;
         take(*this, fresh);
         return true;

@@ -217,23 +217,9 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     // shows as a change at the next requery, never as none.
     const Versions read = versions();
     const quint64 sequence = m_log.sequence();
-    // The columns as the table declares them (looked up again only when the
-    // schema changed), then one pass that reads the rowid too and only the
-    // size of long binary values.
-    Shape &shape = m_shapes[table];
-    if (shape.columns.empty() || shape.schema != read.schema) {
-        SqliteStatement st(raw, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
-        std::vector<std::pair<QString, std::optional<FieldType>>> columns;
-        for (int i = 0; i < sqlite3_column_count(st.handle()); ++i) {
-            const char *decl = sqlite3_column_decltype(st.handle(), i);
-            columns.emplace_back(QString::fromUtf8(sqlite3_column_name(st.handle(), i)),
-                                 Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : "")));
-        }
-        // Rows that a conflict replaces go by without the update hook.
-        shape.replaces = replacesOnConflict(table);
-        shape.columns = std::move(columns);
-        shape.schema = read.schema;
-    }
+    // The columns as the table declares them, then one pass that reads the
+    // rowid too and only the size of long binary values.
+    const Shape &shape = shapeOf(table, read.schema);
     auto snapshot = std::make_unique<Snapshot>();
     for (const auto &[name, type] : shape.columns)
         snapshot->addColumn(name, type, type == FieldType::Binary);
@@ -247,9 +233,30 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     stamp.sequence = sequence;
     stamp.dataVersion = read.data;
     stamp.schemaVersion = read.schema;
+    // Rows that a conflict replaces go by without the update hook.
     stamp.followable = !shape.replaces;
     m_log.handedOut();
     return snapshot;
+}
+
+const SqliteProvider::Shape &SqliteProvider::shapeOf(const QString &table, qint64 schema)
+{
+    // Looked up again only when the schema changed.
+    Shape &shape = m_shapes[table];
+    if (shape.columns.empty() || shape.schema != schema) {
+        SqliteStatement st(db(), QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
+        std::vector<std::pair<QString, std::optional<FieldType>>> columns;
+        for (int i = 0; i < sqlite3_column_count(st.handle()); ++i) {
+            const char *decl = sqlite3_column_decltype(st.handle(), i);
+            columns.emplace_back(QString::fromUtf8(sqlite3_column_name(st.handle(), i)),
+                                 Snapshot::fromDeclaredType(QString::fromUtf8(decl ? decl : "")));
+        }
+        shape.replaces = replacesOnConflict(table);
+        shape.generated = generatedColumns(table);
+        shape.columns = std::move(columns);
+        shape.schema = schema;
+    }
+    return shape;
 }
 
 SqliteProvider::Versions SqliteProvider::versions()
@@ -374,7 +381,8 @@ std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, q
     // columns alone are read again, with the generated ones made from them.
     if (since.structural || since.columns.isEmpty())
         return std::nullopt;
-    const QSet<QString> columns = since.columns + generatedColumns(snapshot.table());
+    const Shape &shape = shapeOf(snapshot.table(), snapshot.stamp().schemaVersion);
+    const QSet<QString> columns = since.columns + shape.generated;
     if (size_t(columns.size()) * 2 <= size_t(snapshot.columnCount()) && readColumns(snapshot, columns))
         return std::vector<RowEdit>{{RowEdit::Changed, 0, int(rows)}};
     return std::nullopt;

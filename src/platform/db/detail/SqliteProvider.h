@@ -60,14 +60,17 @@ private:
     std::unique_ptr<Snapshot> readRows(const Snapshot &snapshot, const std::vector<qint64> &rowids);
     bool readColumns(Snapshot &snapshot, const QSet<QString> &columns);
 
-    // A table's columns with their declared types, and whether a conflict
-    // replaces its rows: kept for the schema version they were read at.
+    // A table's columns with their declared types, its generated columns, and
+    // whether a conflict replaces its rows: kept for the schema version they
+    // were read at.
     struct Shape {
         qint64 schema = -1;
         std::vector<std::pair<QString, std::optional<FieldType>>> columns;
+        QSet<QString> generated; // lower case
         bool replaces = false;
     };
     std::map<QString, Shape> m_shapes;
+    const Shape &shapeOf(const QString &table, qint64 schema);
 
     SqliteHandle m_db;
     QString m_path;
