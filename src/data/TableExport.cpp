@@ -165,6 +165,27 @@ void checkXlsx(lxw_error rc, const QString &target)
                                                         QString::fromUtf8(lxw_strerror(rc))));
 }
 
+// In constant-memory mode the rows go to a file of the library's that it
+// writes without checking; a full disk would give a whole-looking workbook
+// with rows missing. Its stream is flushed now and then to find out.
+void checkRowFile(lxw_worksheet *sheet, const QString &target)
+{
+    FILE *rows = sheet->optimize_tmpfile;
+    if (rows && (fflush(rows) != 0 || ferror(rows)))
+        throw ExportError(writeFailureText(target, errno ? errno : EIO));
+}
+
+// A cell's line break is a line feed; a carriage return would not survive
+// the file's XML as it stands.
+QString lineFeedsOnly(QString text)
+{
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return text;
+}
+
 } // namespace
 
 QString writeFailureText(const QString &path, int error)
@@ -262,6 +283,7 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
     const int rows = source.rowCount();
     QByteArray utf8;
     const auto writeText = [&](lxw_row_t row, lxw_col_t col, QString text) {
+        text = lineFeedsOnly(std::move(text));
         if (text.size() > MaxXlsxText)
             text.truncate(MaxXlsxText);
         widths[col] = std::max(widths[col], displayWidth(text));
@@ -269,6 +291,8 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
         checkXlsx(worksheet_write_string(sheet, row, col, utf8.constData(), nullptr), path);
     };
     for (int r = 0; r < rows; ++r) {
+        if (r % ProgressStep == 0)
+            checkRowFile(sheet, path);
         if (cancelled(progress, r))
             return ExportResult::Cancelled;
         const auto row = lxw_row_t(r + 1);
@@ -318,6 +342,7 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
             }
         }
     }
+    checkRowFile(sheet, path);
     if (progress && !progress(rows))
         return ExportResult::Cancelled;
     for (int c = 0; c < columns; ++c)

@@ -24,10 +24,16 @@ constexpr double PadPoints = 3;     // space either side of a cell's text
 constexpr double MaxColumnPoints = 220;
 constexpr int MeasuredRows = 4000;  // natural widths from at most these rows
 
+// Pages are drawn in WenQuanYi Micro Hei: a font that maps the CJK radical
+// code points onto the glyphs of the ideographs (as Noto CJK does) makes a
+// PDF's text read back as radicals (工 as ⼯, 页 as ⻚), so a search in the
+// file misses it. The window fonts stand in where it is missing.
 QFont bodyFont(bool bold = false)
 {
     forms::installChineseFonts();
-    return forms::windowFont(QStringLiteral("黑体"), BodyPoints, bold);
+    QFont font = forms::windowFont(QStringLiteral("WenQuanYi Micro Hei"), BodyPoints, bold);
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("黑体")});
+    return font;
 }
 
 QString oneLine(QString text)
@@ -222,7 +228,8 @@ ExportResult writePdf(const TableSource &source, const QString &path, const Page
                            QPageLayout::Millimeter);
         layout.setOrientation(printer.orientationFor(layout));
         pdf.setPageLayout(layout);
-        result = printer.paint(pdf, progress);
+        // A write that failed ends the painting; the error is told below.
+        result = printer.paint(pdf, [&](int rows) { return out.error() == 0 && (!progress || progress(rows)); });
     }
     if (out.error())
         throw ExportError(writeFailureText(path, out.error()));
