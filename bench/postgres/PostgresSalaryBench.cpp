@@ -119,7 +119,7 @@ void BM_SaveRecord(benchmark::State &state)
     }
     finish(state, "postgres_salary_save", ours, psql);
     if (controller->flag != 0)
-        state.SkipWithError("save failed");
+        bench::fail(state, "save failed");
 }
 
 void BM_CalculateSalary(benchmark::State &state)
