@@ -9,6 +9,7 @@
 // and "EXCESS <name> <rows> <ms above the raw commit>".
 
 #include "BenchFigures.h"
+#include "NetPay.h"
 #include "Command.h"
 #include "Connection.h"
 #include "PersonnelSchema.h"
@@ -389,7 +390,8 @@ qint64 rowCount(sqlite3 *raw)
     return n;
 }
 
-const char *const NetPaySql = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+const std::string NetPayText = salary::netPayEveryRow().toStdString();
+const char *const NetPaySql = NetPayText.c_str();
 
 // The recomputation through the data layer, its update and its requery timed
 // apart, beside the raw update alone; the two sides take turns at going first.

@@ -11,6 +11,7 @@
 #include "DeploymentSettings.h"
 #include "Command.h"
 #include "Connection.h"
+#include "Dialect.h"
 #include "FlexGrid.h"
 #include "MsgBox.h"
 #include "PersonnelSchema.h"
@@ -18,6 +19,7 @@
 #include "RecordController.h"
 #include "Recordset.h"
 #include "clsYggz.h"
+#include "NetPay.h"
 #include "detail/PasswordGate.h"
 #include "frmYggz.h"
 #include <QAbstractTableModel>
@@ -42,7 +44,7 @@
 namespace {
 
 const QString Password = QStringLiteral("bench");
-const char *const NetPayUpdate = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+const std::string NetPayUpdate = salary::netPayEveryRow().toStdString();
 const QString DeleteQuestion = QStringLiteral("Do you Really Delete this record?");
 
 using Clock = std::chrono::steady_clock;
@@ -176,8 +178,17 @@ public:
             " values (?,?,?,?,?,?,?,?,?,?,?,?,?)",
             texts);
     }
+    qint64 count(const char *sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr), m_db, "prepare");
+        check(sqlite3_step(st), m_db, sql);
+        const qint64 n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    }
     void remove(const QString &name) { run("delete from tbyggz where vcxm=?", {name.toStdString()}); }
-    void recompute() { run(NetPayUpdate, {}); }
+    void recompute() { run(NetPayUpdate.c_str(), {}); }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -358,15 +369,45 @@ void BM_DeleteRecord(benchmark::State &state)
     finish(state, "delete_cycle", round.ours, round.raw, true);
 }
 
-// The recomputation, requery and first row shown, beside the raw update alone.
-// Ten turns: each commit's flush to disk varies by tens of percent. Then the
-// memory the window holds after them beside what it held after its open.
+// The recomputation, requery and first row shown, beside the raw update of
+// every row alone. Ten turns: each commit's flush to disk varies by tens of
+// percent. Before each turn another program changes the net pay of every row,
+// or of ten rows spread over the table, and the window reads it (untimed):
+// the recomputation then writes that many rows. After every row's turns, the
+// memory the window holds beside what it held after its open.
 void BM_CalculateSalary(benchmark::State &state)
 {
     Round round(state);
-    for (auto _ : state)
-        round.turn(state, [&] { round.controller().CalculateSalary(); }, [&] { round.rawDb.recompute(); });
-    finish(state, "calculate_salary", round.ours, round.raw);
+    const qint64 changed = state.range(1);
+    clsYggz &controller = round.controller();
+    controller.CalculateSalary(); // the fixture's net pay is not the formula's
+    RawDb other(round.path);
+    const std::string spoil = changed < 0 ? std::string("update tbyggz set fsfgz=fsfgz+1")
+                                          : "update tbyggz set fsfgz=fsfgz+1 where rowid % "
+            + std::to_string(std::max<qint64>(1, round.rows / changed)) + " = 0";
+    const QString first = QStringLiteral("员工0");
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.run(spoil.c_str(), {});
+        controller.rs.requery();
+        controller.DisplayContent();
+        state.ResumeTiming();
+        round.turn(state, [&] { controller.CalculateSalary(); }, [&] { round.rawDb.recompute(); });
+        if (!messages().unexpected.empty() || shownName(*round.window) != first)
+            bench::fail(state, "the recomputation did not show the first row");
+    }
+    // Every row holds the formula's net pay, in the window as in the file.
+    RawDb check(round.path);
+    if (check.count(("select count(*) from tbyggz where " + db::Dialect::sqlite()
+                                                               .differs(QStringLiteral("fsfgz"), salary::netPayFormula())
+                                                               .toStdString())
+                        .c_str())
+        != 0)
+        bench::fail(state, "a row's net pay is not the formula's");
+    const bool everyRow = changed < 0;
+    finish(state, everyRow ? "calculate_salary" : "calculate_salary_10_changed", round.ours, round.raw);
+    if (!everyRow)
+        return;
     const size_t after = Round::trimmedResident();
     const double opened = double(round.residentAfterOpen) - double(round.residentBeforeOpen);
     const double recomputed = double(after) - double(round.residentBeforeOpen);
@@ -512,7 +553,10 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_WindowLoad)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_DeleteRecord)->Apply(sizes)->Iterations(20);
-BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(10);
+// Every row changed (-1), or ten.
+BENCHMARK(BM_CalculateSalary)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Args({10000, -1})->Args({100000, -1})->Args({1000000, -1})
+    ->Args({10000, 10})->Args({100000, 10})->Args({1000000, 10})->Iterations(10);
 BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_GridRemoveRow)->Apply(sizes)->Iterations(20);
 
