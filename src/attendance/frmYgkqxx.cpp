@@ -104,7 +104,7 @@ bool frmYgkqxx::eventFilter(QObject *watched, QEvent *event)
             m_gridCursorSet = true;
             ui->MSHF->viewport()->setCursor(handCursor());
         }
-        ui->MSHF->setToolTip(QStringLiteral("点击右键,销假!\nShift+右键:查找、导出、打印"));
+        ui->MSHF->setToolTip(QStringLiteral("点击右键,销假!"));
     } else if (event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         // Taken before the grid sees it: the highlighted row stays the one
