@@ -757,6 +757,7 @@ protected:
     {
         attendance::Clock::setSource({});
         SelectedAttendanceRow = 0;
+        SelectedAttendanceKey.clear();
         BadInputFixture::TearDown();
     }
 };
@@ -766,6 +767,8 @@ TEST_P(BadLeaveRow, IsShownAndStampedAsStored)
     const QString &name = GetParam().vcxm;
     exec(QStringLiteral("insert into tbygkqxx (vcxm, dqjsj) values (?, ?)"), {name, QDate(2004, 5, 3)});
     exec(QStringLiteral("insert into tbygkqxx (vcxm, dqjsj) values ('李四', ?)"), {QDate(2004, 5, 1)});
+    // As the attendance grid's click leaves it.
+    SelectedAttendanceKey = name;
     frmYgxj leave;
     form.setForm(&leave);
     leave.show();
