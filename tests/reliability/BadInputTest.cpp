@@ -724,7 +724,7 @@ INSTANTIATE_TEST_SUITE_P(Employee, BadPhoto, ::testing::Values(
               },
               false, QStringLiteral("照片文件无法读取,照片没有保存:"), forms::Icon::Critical, true},
     PhotoCase{"a_folder", [](const QString &f) { QDir().mkpath(f + "/folder.jpg"); return f + "/folder.jpg"; },
-              false, QStringLiteral("无内容或不存在!"), forms::Icon::None},
+              false, QStringLiteral("所选文件不是普通文件,照片没有保存!"), forms::Icon::Information},
     PhotoCase{"sql_and_emoji_in_the_file_name",
               [](const QString &f) {
                   return write(f + QStringLiteral("/x'); drop table tbygjbxx; -- 👩🏽‍💻.jpg"),
