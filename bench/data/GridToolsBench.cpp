@@ -323,13 +323,13 @@ void BM_SortNetPay(benchmark::State &state)
     const int column = 12; // 实发工资
     std::vector<double> o, w;
     for (auto _ : state) {
-        std::vector<int> all(size_t(rows));
+        std::vector<int> all(static_cast<size_t>(rows));
         std::iota(all.begin(), all.end(), 0);
         auto start = Clock::now();
         const std::vector<int> sorted = data::sortRows(records, all, column, Qt::AscendingOrder);
         o.push_back(seconds(start));
         // The same keys, extracted before the clock starts.
-        std::vector<double> keys(size_t(rows));
+        std::vector<double> keys(static_cast<size_t>(rows));
         for (int r = 0; r < rows; ++r)
             keys[size_t(r)] = t.rs.valueAt(r, column).toDouble();
         std::iota(all.begin(), all.end(), 0);
