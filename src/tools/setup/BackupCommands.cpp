@@ -11,6 +11,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
+#include "SchemaVersion.h"
 #include "detail/PasswordGate.h"
 #include "detail/SqliteHandle.h"
 
@@ -140,6 +141,34 @@ bool gateOpens(const QString &path, const QString &password)
     } catch (const db::DbError &) {
         return false;
     }
+}
+
+// Takes the staged copy to this program's layout and returns the version it
+// had; the file to restore itself is never written. A newer copy, a damaged
+// one or one that is not a personnel database is refused.
+int upgradeStaged(const QString &staged, const QString &cannot)
+{
+    int version = 0;
+    try {
+        backup::Sqlite db = backup::openFile(staged, SQLITE_OPEN_READWRITE);
+        const QString integrity = backup::PersonnelFile::integrityProblem(db.get());
+        if (!integrity.isEmpty())
+            refuse(cannot + QStringLiteral("数据库已损坏（integrity_check）：") + integrity + unchanged());
+        const int layout = personnel::fileVersion(db.get());
+        if (layout > personnel::currentSchemaVersion())
+            refuse(cannot + personnel::newerDatabaseMessage(QStringLiteral("这份备份"), layout) + unchanged());
+        if (layout == 0)
+            return layout; // not ours: the check after says why
+        version = personnel::recordedFileVersion(db.get());
+        personnel::upgradeFile(db.get());
+    } catch (const personnel::SchemaError &e) {
+        refuse(cannot + e.message() + unchanged());
+    } catch (const db::DbError &e) {
+        refuse(cannot + e.description() + unchanged());
+    } catch (const backup::BackupError &e) {
+        refuse(cannot + e.message() + unchanged());
+    }
+    return version;
 }
 
 // The current database as a backup copy; a file the engine cannot read at
@@ -340,6 +369,7 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
                + unchanged());
 
     StagedFile staged(options.folder, file);
+    const int version = upgradeStaged(staged.path(), cannot);
     const QString problem = backup::PersonnelFile::problem(staged.path());
     if (!problem.isEmpty())
         refuse(cannot + problem + unchanged());
@@ -364,6 +394,10 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
     staged.replace(database);
     if (!kept.isEmpty())
         say(QStringLiteral("恢复前的数据库已备份为 %1").arg(kept));
+    if (version < personnel::currentSchemaVersion())
+        say(QStringLiteral("恢复的备份是版本 %1 的数据库, 已升级到版本 %2")
+                .arg(version)
+                .arg(personnel::currentSchemaVersion()));
     if (passwordChanged)
         say(QStringLiteral("恢复的数据库已改用设置中的数据库密码"));
     say(QStringLiteral("已从 %1 恢复数据库 %2").arg(file, database));
