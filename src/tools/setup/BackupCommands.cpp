@@ -144,31 +144,34 @@ bool gateOpens(const QString &path, const QString &password)
 }
 
 // Takes the staged copy to this program's layout and returns the version it
-// had; the file to restore itself is never written. A newer copy, a damaged
-// one or one that is not a personnel database is refused.
+// had; the file to restore itself is never written. A newer copy is refused;
+// one that is damaged or not a personnel database is left to the check after,
+// which says why.
 int upgradeStaged(const QString &staged, const QString &cannot)
 {
-    int version = 0;
+    std::optional<backup::Sqlite> db;
+    int layout = 0;
     try {
-        backup::Sqlite db = backup::openFile(staged, SQLITE_OPEN_READWRITE);
-        const QString integrity = backup::PersonnelFile::integrityProblem(db.get());
-        if (!integrity.isEmpty())
-            refuse(cannot + QStringLiteral("数据库已损坏（integrity_check）：") + integrity + unchanged());
-        const int layout = personnel::fileVersion(db.get());
-        if (layout > personnel::currentSchemaVersion())
-            refuse(cannot + personnel::newerDatabaseMessage(QStringLiteral("这份备份"), layout) + unchanged());
-        if (layout == 0)
-            return layout; // not ours: the check after says why
-        version = personnel::recordedFileVersion(db.get());
-        personnel::upgradeFile(db.get());
+        db = backup::openFile(staged, SQLITE_OPEN_READWRITE);
+        layout = personnel::fileVersion(db->get());
+    } catch (const db::DbError &) {
+        return 0;
+    } catch (const backup::BackupError &) {
+        return 0;
+    }
+    if (layout > personnel::currentSchemaVersion())
+        refuse(cannot + personnel::newerDatabaseMessage(QStringLiteral("这份备份"), layout) + unchanged());
+    if (layout == 0 || !backup::PersonnelFile::integrityProblem(db->get()).isEmpty())
+        return layout;
+    try {
+        const int version = personnel::recordedFileVersion(db->get());
+        personnel::upgradeFile(db->get());
+        return version;
     } catch (const personnel::SchemaError &e) {
         refuse(cannot + e.message() + unchanged());
     } catch (const db::DbError &e) {
         refuse(cannot + e.description() + unchanged());
-    } catch (const backup::BackupError &e) {
-        refuse(cannot + e.message() + unchanged());
     }
-    return version;
 }
 
 // The current database as a backup copy; a file the engine cannot read at
