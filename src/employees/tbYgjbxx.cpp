@@ -1,5 +1,6 @@
 #include "tbYgjbxx.h"
 
+#include "HelpManual.h"
 #include "DrawnCursor.h"
 #include "FlexGrid.h"
 #include "ImageModal.h"
@@ -58,6 +59,7 @@ tbYgjbxx::tbYgjbxx(QWidget *parent)
     // The form's size is the client area that the outer size of 8040 x 7335
     // twips leaves inside the caption bar and the fixed single border.
     recordwindow::prepare(this, recordwindow::Border::Fixed);
+    forms::setHelpSection(this, QStringLiteral("employee"));
     for (QComboBox *box : findChildren<QComboBox *>()) {
         box->setCurrentIndex(-1);
         box->setEditText(QString());

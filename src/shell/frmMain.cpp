@@ -3,10 +3,8 @@
 
 #include "AuthorCredit.h"
 #include "ChineseFonts.h"
-#include "DeploymentSettings.h"
-#include "ProcessStart.h"
+#include "HelpManual.h"
 #include "ProgramEnd.h"
-#include "ProgramFolder.h"
 #include "ProgramValues.h"
 #include "ShowWindow.h"
 #include "Twips.h"
@@ -69,6 +67,7 @@ frmMain::frmMain(QWidget *parent)
     Panel2->setText(QStringLiteral("当前操作员:") + CurrentOperator);
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);
+    forms::setHelpSection(this, QStringLiteral("main"));
     forms::centreOnScreen(this);
 }
 
@@ -107,10 +106,7 @@ void frmMain::TreeView1_NodeClick(QTreeWidgetItem *node)
 // program folder need no quoting.
 void frmMain::showHelp()
 {
-    QString viewer = config::DeploymentSettings::value(QStringLiteral("HelpViewer"));
-    if (viewer.isEmpty())
-        viewer = QStringLiteral("xdg-open");
-    forms::startDetached(viewer, {config::programFolder() + QStringLiteral("/vemohelp.html")});
+    forms::openManual();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
