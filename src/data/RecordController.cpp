@@ -6,6 +6,7 @@
 #include "FlexGrid.h"
 #include "MaskEdBox.h"
 #include "MaskedDate.h"
+#include "UnsetDate.h"
 #include "MsgBox.h"
 #include "RecordsetModel.h"
 #include <QAbstractButton>
@@ -125,6 +126,11 @@ void RecordController::Form(QWidget *vNewValue)
     if (vNewValue)
         checkWiring(vNewValue);
     m_form = vNewValue;
+    // A date column may be Null: its picker can show and give "no date".
+    for (const Column &c : m_setup.columns)
+        if (c.travel == Travel::Date)
+            if (auto *picker = control<QDateTimeEdit>(c.control))
+                forms::allowNoDate(picker);
 }
 
 void RecordController::checkWiring(QWidget *form) const
@@ -464,6 +470,11 @@ void RecordController::ClearScreen()
         box->clear();
     for (QPlainTextEdit *box : m_form->findChildren<QPlainTextEdit *>())
         box->clear();
+    // A new record gets no one else's dates: only those the operator sets.
+    for (const Column &c : m_setup.columns)
+        if (c.travel == Travel::Date)
+            if (auto *picker = control<QDateTimeEdit>(c.control))
+                forms::clearDate(picker);
 }
 
 void RecordController::DisplayContent()
@@ -493,17 +504,20 @@ void RecordController::showColumn(const Column &column)
     } catch (const db::DbError &) {
         return; // no current row
     }
+    QWidget *w = requireControl(column.control);
+    // A Null date is shown as no date, not as the date of the row before.
+    if (column.travel == Travel::Date) {
+        forms::showDate(static_cast<QDateTimeEdit *>(w), value);
+        return;
+    }
     if (value.isNull())
         return;
-    QWidget *w = requireControl(column.control);
     switch (column.travel) {
     case Travel::Text:
         setControlText(column.control,
                        forms::RecordsetModel::plainText(value, rs.field(column.column).type()));
         break;
     case Travel::Date:
-        if (const QDate d = value.toDate(); d.isValid())
-            static_cast<QDateTimeEdit *>(w)->setDate(d);
         break;
     case Travel::MaskedDate:
         if (const QDate d = value.toDate(); d.isValid())
@@ -526,7 +540,7 @@ QVariant RecordController::controlValue(const Column &column) const
         return column.trimmed ? forms::trimBlanks(text) : text;
     }
     case Travel::Date:
-        return static_cast<QDateTimeEdit *>(w)->date();
+        return forms::pickedDate(static_cast<QDateTimeEdit *>(w));
     case Travel::MaskedDate: {
         const QString text = static_cast<forms::MaskEdBox *>(w)->text();
         const QDate date = parseMaskedDate(text);

@@ -130,7 +130,8 @@ protected:
     // add mode and shows the last row. Failures go to reportSaveFailure.
     virtual void SaveRecord();
     // Empties every text box and combo box (lists stay), sets masked date
-    // boxes to "__/__/____". Controllers with more to reset extend it.
+    // boxes to "__/__/____" and date pickers to no date ("未填").
+    // Controllers with more to reset extend it.
     virtual void ClearScreen();
 
     // The key of update and delete: the key control's text, trimmed when the
@@ -151,7 +152,8 @@ protected:
     void showSaved();
 
     // Copies the current row's columns into their controls in display order;
-    // a step that fails (no current row, Null) leaves its control as it was.
+    // a step that fails (no current row, Null) leaves its control as it was,
+    // except that a Null date shows as no date.
     void showColumns();
     void showColumn(const Column &column);
     // Binds the grid MSHF to rs again, writes the captions, lets the operator
