@@ -6,6 +6,7 @@
 #include "FlexGrid.h"
 #include "MaskEdBox.h"
 #include "MaskedDate.h"
+#include "StatusLine.h"
 #include "UnsetDate.h"
 #include "MsgBox.h"
 #include "RecordsetModel.h"
@@ -286,7 +287,9 @@ void RecordController::DeleteRecord()
             return;
         command.setText(QStringLiteral("delete from %1 where %2=?").arg(m_setup.table, m_setup.keyColumn));
         command.addParameter(recordKey());
-        command.execute();
+        const QString deleted = recordName();
+        if (command.execute() > 0)
+            forms::announce(QStringLiteral("已删除:%1 %2").arg(m_form->windowTitle(), deleted));
         rs.requery();
         requeried = true;
         DisplayContent();
@@ -311,10 +314,14 @@ void RecordController::SaveRecord()
         const QString key = inserting ? QString() : recordKey();
         m_guarded = false;
         prepareSave(command, inserting, key);
-        if (command.execute() == 0 && m_guarded) {
+        const QString saved = recordName();
+        const int rows = command.execute();
+        if (rows == 0 && m_guarded) {
             reportConflict(key);
             return;
         }
+        if (rows > 0)
+            forms::announce(QStringLiteral("已保存:%1 %2").arg(m_form->windowTitle(), saved));
         showSaved();
     } catch (const InputError &e) {
         showInputError(e);
@@ -397,6 +404,14 @@ void RecordController::showSaved()
         bindGrid();
         throw;
     }
+}
+
+QString RecordController::recordName() const
+{
+    for (const Column &c : m_setup.columns)
+        if (c.column == QLatin1String("vcxm") && !c.control.isEmpty())
+            return forms::trimBlanks(controlText(c.control));
+    return recordKey();
 }
 
 QString RecordController::recordKey() const

@@ -137,6 +137,9 @@ protected:
     // The key of update and delete: the key control's text, trimmed when the
     // setup says so.
     virtual QString recordKey() const;
+    // The record as the status line names it: the employee's name when the
+    // window shows one, else the key.
+    QString recordName() const;
     // The save statement: an insert of every saved column when `inserting`,
     // else an update of the columns saved always, where the key column equals
     // `key`. Every value bound as a parameter. An update of the row on show

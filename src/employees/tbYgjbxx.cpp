@@ -1,6 +1,7 @@
 #include "tbYgjbxx.h"
 
 #include "HelpManual.h"
+#include "DeploymentSettings.h"
 #include "DrawnCursor.h"
 #include "FlexGrid.h"
 #include "ImageModal.h"
@@ -11,10 +12,14 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -40,13 +45,40 @@ QCursor photoCursor()
         14, 17);
 }
 
+// The kinds ImageModal::StorePhoto takes; the first filter offers them all.
+const QStringList PhotoFilters{
+    QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"), QStringLiteral("BMP文件 (*.bmp)"),
+    QStringLiteral("JPEG文件 (*.jpg *.jpeg)"), QStringLiteral("GIF文件 (*.gif)"), QStringLiteral("PNG文件 (*.png)")};
+
+QString photoFolderStore()
+{
+    return QFileInfo(config::DeploymentSettings::filePath()).absolutePath() + QStringLiteral("/perlona-ui.conf");
+}
+
+// The folder a photo was last taken from, else the user's pictures folder,
+// else home: never the folder Perlona happened to be started in.
+QString photoFolder()
+{
+    const QString last = QSettings(photoFolderStore(), QSettings::IniFormat).value(QStringLiteral("PhotoFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 QString askForPhoto(QWidget *window)
 {
     // A dialog of its own for each click: a dialog kept as the window's child
     // would have its boxes emptied with the window's.
-    return QFileDialog::getOpenFileName(
-        window, QString(), QString(),
-        QStringLiteral("BMP文件 (*.bmp);;JPEG文件 (*.jpg);;GIF文件 (*.gif)"));
+    QString filter = PhotoFilters.first();
+    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("选择员工照片"), photoFolder(),
+                                                      PhotoFilters.join(QStringLiteral(";;")), &filter);
+    if (!path.isEmpty())
+        QSettings(photoFolderStore(), QSettings::IniFormat)
+            .setValue(QStringLiteral("PhotoFolder"), QFileInfo(path).absolutePath());
+    return path;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ProgramEnd.h"
 #include "ProgramValues.h"
 #include "ShowWindow.h"
+#include "StatusLine.h"
 #include "Twips.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
@@ -68,10 +69,16 @@ frmMain::frmMain(QWidget *parent)
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);
     forms::setHelpSection(this, QStringLiteral("main"));
+    forms::setAnnouncer([this](const QString &text) {
+        ui->StatusBar1->showMessage(text, forms::AnnouncementMilliseconds);
+    });
     forms::centreOnScreen(this);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    forms::setAnnouncer({});
+}
 
 QTreeWidgetItem *frmMain::addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture)
 {
