@@ -48,7 +48,7 @@ QCursor photoCursor()
 // The kinds ImageModal::StorePhoto takes; the first filter offers them all.
 const QStringList PhotoFilters{
     QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"), QStringLiteral("BMP文件 (*.bmp)"),
-    QStringLiteral("JPEG文件 (*.jpg *.jpeg)"), QStringLiteral("GIF文件 (*.gif)"), QStringLiteral("PNG文件 (*.png)")};
+    QStringLiteral("JPEG文件 (*.jpg)"), QStringLiteral("GIF文件 (*.gif)"), QStringLiteral("PNG文件 (*.png)")};
 
 QString photoFolderStore()
 {

@@ -122,7 +122,7 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
     EXPECT_EQ(seen[0].selectedFilter, QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"));
     EXPECT_EQ(seen[0].filters,
               (QStringList{QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"), QStringLiteral("BMP文件 (*.bmp)"),
-                           QStringLiteral("JPEG文件 (*.jpg *.jpeg)"), QStringLiteral("GIF文件 (*.gif)"),
+                           QStringLiteral("JPEG文件 (*.jpg)"), QStringLiteral("GIF文件 (*.gif)"),
                            QStringLiteral("PNG文件 (*.png)")}));
     EXPECT_TRUE(seen[0].openButton.startsWith(QStringLiteral("打开"))) << seen[0].openButton.toStdString();
     ASSERT_FALSE(seen[0].headers.isEmpty());
