@@ -597,7 +597,8 @@ void RecordController::bindGrid()
 
 void RecordController::showError(const db::DbError &error) const
 {
-    forms::MsgBox(describe(error), {forms::Buttons::OK, forms::Icon::Critical}, QString::number(error.number()));
+    forms::MsgBox(describe(error), {forms::Buttons::OK, forms::Icon::Critical}, QString::number(error.number()),
+                  error.details());
 }
 
 QString RecordController::describe(const db::DbError &error) const
