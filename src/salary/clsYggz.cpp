@@ -1,5 +1,7 @@
 #include "clsYggz.h"
 
+#include "NetPay.h"
+
 namespace {
 
 RecordController::Setup salarySetup()
@@ -38,8 +40,7 @@ void clsYggz::CalculateSalary()
 {
     try {
         db::Command &command = newCommand();
-        command.setText(QStringLiteral(
-            "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)"));
+        command.setText(salary::netPayRecomputation(command.dialect()));
         command.execute();
         rs.requery();
         DisplayContent();
