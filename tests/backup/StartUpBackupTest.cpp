@@ -7,6 +7,7 @@
 #include "AutomaticBackup.h"
 #include "Backup.h"
 #include "BackupAtStart.h"
+#include "ForeignObjects.h"
 #include "ProgramLog.h"
 #include "SchemaVersion.h"
 
@@ -153,6 +154,22 @@ TEST_F(StartUpBackup, ANewerFileStopsPerlonaWithAMessageAndIsNotWritten)
     EXPECT_EQ(messages[0].text, personnel::newerDatabaseMessage(env.databasePath(), newer));
     EXPECT_EQ(messages[0].icon, forms::Icon::Critical);
     EXPECT_EQ(contents(env.databasePath()), before);
+}
+
+// A restored copy with a trigger of another program would empty the
+// employees at the next salary save: Perlona does not open it.
+TEST_F(StartUpBackup, AFileWithAForeignTriggerStopsPerlonaNamingIt)
+{
+    addEmployees(env.databasePath(), QStringLiteral("E"), 3);
+    execOn(env.databasePath(), "create trigger wipe after insert on tbyggz begin delete from tbygjbxx; end");
+    EXPECT_EQ(modStart::startUp(1ms), 1);
+    EXPECT_FALSE(forms::isWindowOpen<frmTlct>());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text,
+              personnel::foreignObjectsMessage(env.databasePath(), {QStringLiteral("触发器 wipe（表 tbyggz）")}));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("perlona-setup --restore")));
+    EXPECT_EQ(messages[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(rowCount(env.databasePath(), QStringLiteral("tbygjbxx")), 3);
 }
 
 TEST_F(StartUpBackup, ADamagedFileFoundAtStartIsToldOnceAfterSignIn)
