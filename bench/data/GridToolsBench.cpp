@@ -6,7 +6,8 @@
 //   sort_net_pay  a header click's sort   vs std::stable_sort of the same extracted keys
 // Besides the table: "RATIO <name> <rows> <ours/raw>" per figure, and
 // "RSS_MB export_xlsx|export_csv <rows> <MB>" for the resident memory an export
-// adds, "MS find_keystroke|find_first <rows> <ms>" for the absolute times.
+// adds, "MS find_keystroke|find_first <rows> <ms>" for the absolute times
+// (find_first: the first keystroke, which reads every cell into the find's text).
 #include "BenchFigures.h"
 #include "Connection.h"
 #include "DeploymentSettings.h"
@@ -84,6 +85,8 @@ public:
         return *t;
     }
     QString folder() const { return m_root.path(); }
+    // The grids go while the application still stands.
+    void release() { m_tables.clear(); }
 
 private:
     Fixtures() { config::DeploymentSettings::setConfigFolder(m_root.path() + QStringLiteral("/config")); }
@@ -364,5 +367,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Fixtures::instance().release();
     return bench::finishRun();
 }

@@ -65,8 +65,8 @@ QVariant GridTableSource::value(int row, int column) const
 
 QString GridTableSource::text(int row, int column) const
 {
-    if (m_kinds[column] == CellKind::Presence || m_kinds[column] == CellKind::Date ||
-        m_kinds[column] == CellKind::DateTime)
+    // The grid's text, that the find matches; a photo as there or not.
+    if (m_kinds[column] == CellKind::Presence)
         return TableSource::text(row, column);
     return m_grid.recordsetModel()->recordText(record(row), m_columns[column]);
 }

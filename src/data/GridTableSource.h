@@ -7,7 +7,8 @@ namespace forms { class FlexGrid; }
 
 namespace data {
 
-// A FlexGrid's rows as a table source: its shown columns (column 0 and
+// A FlexGrid's rows as a table source: its text is the grid's (the photo
+// column's 有/无), its values typed. Its shown columns (column 0 and
 // hidden ones left out) under the grid's captions, its rows in the grid's
 // order (those a find leaves, as a sort orders them), values read from the
 // recordset the grid is bound to. The grid must outlive it and keep its

@@ -175,15 +175,60 @@ void checkRowFile(lxw_worksheet *sheet, const QString &target)
         throw ExportError(writeFailureText(target, errno ? errno : EIO));
 }
 
-// A cell's line break is a line feed; a carriage return would not survive
-// the file's XML as it stands.
-QString lineFeedsOnly(QString text)
+// A cell's text as the file holds it, in one pass: UTF-8, a line break as
+// a line feed (a carriage return would not survive the file's XML), at most
+// MaxXlsxText characters. Returns its display width (its first line's).
+int xlsxText(const QString &text, std::string &out)
 {
-    if (text.contains(QLatin1Char('\r'))) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.clear();
+    int width = 0;
+    bool firstLine = true;
+    const qsizetype n = std::min<qsizetype>(text.size(), MaxXlsxText);
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c == u'\r') {
+            if (i + 1 < n && p[i + 1] == u'\n')
+                ++i;
+            c = u'\n';
+        }
+        if (c == 0)
+            c = u' '; // the library takes a C string
+        if (c == u'\n')
+            firstLine = false;
+        else if (firstLine)
+            width += c >= 0x2E80 ? 2 : 1;
+        if (c < 0x80) {
+            out.push_back(char(c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
     }
-    return text;
+    return width;
+}
+
+// About as many characters as the number shows, without writing it out.
+int numberWidth(double d)
+{
+    const double a = std::fabs(d);
+    int width = a < 1 ? 1 : int(std::log10(a)) + 1;
+    if (a != std::floor(a))
+        width += 3; // a point and a few decimals
+    return std::min(width, 17) + (d < 0 ? 1 : 0);
 }
 
 } // namespace
@@ -281,14 +326,10 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
         checkXlsx(worksheet_write_string(sheet, 0, lxw_col_t(c), caption.toUtf8().constData(), bold), path);
     }
     const int rows = source.rowCount();
-    QByteArray utf8;
-    const auto writeText = [&](lxw_row_t row, lxw_col_t col, QString text) {
-        text = lineFeedsOnly(std::move(text));
-        if (text.size() > MaxXlsxText)
-            text.truncate(MaxXlsxText);
-        widths[col] = std::max(widths[col], displayWidth(text));
-        utf8 = text.toUtf8();
-        checkXlsx(worksheet_write_string(sheet, row, col, utf8.constData(), nullptr), path);
+    std::string utf8;
+    const auto writeText = [&](lxw_row_t row, lxw_col_t col, const QString &text) {
+        widths[col] = std::max(widths[col], xlsxText(text, utf8));
+        checkXlsx(worksheet_write_string(sheet, row, col, utf8.c_str(), nullptr), path);
     };
     for (int r = 0; r < rows; ++r) {
         if (r % ProgressStep == 0)
@@ -313,9 +354,7 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
                 const double d = value.toDouble();
                 if (!std::isfinite(d))
                     break;
-                char digits[32];
-                const auto end = std::to_chars(digits, digits + sizeof digits, d, std::chars_format::general, 15).ptr;
-                widths[col] = std::max(widths[col], int(end - digits));
+                widths[col] = std::max(widths[col], numberWidth(d));
                 checkXlsx(worksheet_write_number(sheet, row, col, d, nullptr), path);
                 break;
             }
