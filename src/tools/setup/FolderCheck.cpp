@@ -2,7 +2,7 @@
 
 #include "DatabaseFile.h"
 #include "SchemaVersion.h"
-#include "detail/SqliteHandle.h"
+#include "Sqlite.h"
 #include "OdbcIni.h"
 #include "ServerCheck.h"
 
@@ -155,7 +155,7 @@ void FolderCheck::reportVersion()
     int version = 0;
     int recorded = 0;
     try {
-        db::detail::SqliteHandle handle = db::detail::openSqliteFile(m_databasePath, true);
+        db::SqliteHandle handle = db::openSqliteFile(m_databasePath, true);
         version = personnel::fileVersion(handle.get());
         recorded = personnel::recordedFileVersion(handle.get());
     } catch (const db::DbError &e) {

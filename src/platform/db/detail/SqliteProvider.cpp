@@ -19,13 +19,6 @@ namespace {
 
 constexpr int DefaultBusyTimeoutMs = 5000;
 
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 // Open failures get a description that says what is wrong with the file.
 [[noreturn]] void refuseOpen(const DbError &e, int code, const QString &path)
 {
@@ -427,14 +420,8 @@ bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &column
 
 std::unique_ptr<Snapshot> SqliteProvider::query(const QString &sql, const QVector<QVariant> &parameters)
 {
-    static const QRegularExpression wholeTable(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (parameters.isEmpty()) {
-        const auto m = wholeTable.match(sql);
-        if (m.hasMatch())
-            return tableSnapshot(m.captured(1));
-    }
+    if (const QString table = wholeTableOf(sql, parameters); !table.isEmpty())
+        return tableSnapshot(table);
     auto snapshot = std::make_unique<Snapshot>();
     run(sql, parameters, [&](SqliteStatement &st) {
         const int n = sqlite3_column_count(st.handle());
