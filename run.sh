@@ -7,29 +7,16 @@ cd "$(dirname "$0")"
 PERLONA_HOME=${PERLONA_HOME:-$HOME/Perlona}
 
 perlona_install_packages
-perlona_build build
+perlona_build build -DPERLONA_BUILD_TESTS=OFF -DPERLONA_BUILD_BENCH=OFF
 
 mkdir -p "$PERLONA_HOME"
 chmod 700 "$PERLONA_HOME"
 # The desktop entry and the data source name it, so the path must not depend on where we stand.
 PERLONA_HOME=$(cd "$PERLONA_HOME" && pwd)
 # Only what changed is replaced, and by a rename: a running Perlona or dog
-# (which outlives Perlona) keeps the file it has open, and a second run
-# does not fail on a busy executable. The operator's data is never part of
-# an update.
-for f in build/bin/*; do
-  name=$(basename "$f")
-  case "$name" in
-    vemo.mdb|vemo.mdb-wal|vemo.mdb-shm|vemo.mdb-journal|vemo.mdb.lock|perlona.log|backup) continue ;;
-  esac
-  if [ -d "$f" ]; then
-    cp -a "$f" "$PERLONA_HOME/"
-    continue
-  fi
-  cmp -s "$f" "$PERLONA_HOME/$name" && continue
-  cp -p "$f" "$PERLONA_HOME/.$name.new"
-  mv -f "$PERLONA_HOME/.$name.new" "$PERLONA_HOME/$name"
-done
+# (which outlives Perlona) keeps the file it has open. The operator's data is
+# never part of an update (see the install rules).
+cmake --install build --prefix "$PERLONA_HOME" >/dev/null
 # The sign-in loads the control library only when no other account could
 # change it; a build made under a group-writable umask must not break that.
 chmod -R go-w "$PERLONA_HOME"
