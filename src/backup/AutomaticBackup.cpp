@@ -166,8 +166,6 @@ Outcome AutomaticBackup::run(const Plan &plan)
     case Outcome::Failed:
         ProgramLog::writeTo(plan.log, QStringLiteral("自动备份失败：%1").arg(outcome.detail));
         break;
-    case Outcome::Unsound: // the start-up check's finding, never a copy's
-        break;
     }
     return outcome;
 }
