@@ -15,6 +15,8 @@ class ConnectionString;
 
 namespace db::detail {
 
+class FileInPlace;
+
 // The embedded provider: one sqlite3 connection to an existing personnel
 // database, in WAL mode with synchronous=FULL, checked against its password gate.
 // A requery of a table snapshot re-reads only the rows that this connection's
@@ -74,6 +76,7 @@ private:
     QString m_path;
     ChangeLog m_log;
     std::unique_ptr<SqliteStatement> m_versions; // finalized before the handle closes
+    std::unique_ptr<FileInPlace> m_place;
 };
 
 } // namespace db::detail
