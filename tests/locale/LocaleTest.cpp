@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTreeView>
 
 namespace {
@@ -68,6 +69,7 @@ TEST_F(Locale, AmountsAreStoredAndShownAsTyped)
 struct DialogSeen {
     QString title, folder, selectedFilter, openButton;
     QStringList filters, headers;
+    QStringList rows; // name | size | type | date, as the list shows them
 };
 
 TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst)
@@ -75,7 +77,7 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
     // The user's pictures folder, as the desktop names it (XDG user dirs).
     const QString pictures = env.root() + QStringLiteral("/照片库");
     const QString scans = env.root() + QStringLiteral("/scans");
-    QDir().mkpath(pictures);
+    QDir().mkpath(pictures + QStringLiteral("/旧照片"));
     QDir().mkpath(scans);
     QFile dirs(env.configFolder() + QStringLiteral("/user-dirs.dirs"));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
@@ -98,9 +100,19 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
                          {}, dialog->nameFilters(), {}};
             if (auto *box = dialog->findChild<QDialogButtonBox *>())
                 s.openButton = box->button(QDialogButtonBox::Open)->text();
-            if (auto *view = dialog->findChild<QTreeView *>())
-                for (int c = 0; c < view->model()->columnCount(view->rootIndex()); ++c)
-                    s.headers << view->model()->headerData(c, Qt::Horizontal).toString();
+            if (auto *view = dialog->findChild<QTreeView *>()) {
+                QAbstractItemModel *model = view->model();
+                for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+                    s.headers << model->headerData(c, Qt::Horizontal).toString();
+                // The folder is read on a thread of Qt's.
+                QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000);
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < 4; ++c)
+                        cells << model->index(r, c, view->rootIndex()).data().toString();
+                    s.rows << cells.join(QStringLiteral(" | "));
+                }
+            }
             seen << s;
             if (pick) {
                 dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(scans + QStringLiteral("/王建国.PNG"));
@@ -127,6 +139,17 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
     EXPECT_TRUE(seen[0].openButton.startsWith(QStringLiteral("打开"))) << seen[0].openButton.toStdString();
     ASSERT_FALSE(seen[0].headers.isEmpty());
     EXPECT_EQ(seen[0].headers.first(), QStringLiteral("名称"));
+    // The list itself: a folder is a 文件夹, dates have no English month.
+    ASSERT_EQ(seen[0].rows.size(), 1);
+    const QStringList folderRow = seen[0].rows[0].split(QStringLiteral(" | "));
+    EXPECT_EQ(folderRow.value(0), QStringLiteral("旧照片"));
+    EXPECT_EQ(folderRow.value(2), QStringLiteral("文件夹"));
+    EXPECT_TRUE(folderRow.value(3).contains(QString::number(QDate::currentDate().year()))) << folderRow.value(3).toStdString();
+    EXPECT_FALSE(folderRow.value(3).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << folderRow.value(3).toStdString();
+    // The folder the photo came from lists it, with no English month either.
+    ASSERT_EQ(seen[1].rows.size(), 1);
+    EXPECT_TRUE(seen[1].rows[0].startsWith(QStringLiteral("王建国.PNG | "))) << seen[1].rows[0].toStdString();
+    EXPECT_FALSE(seen[1].rows[0].contains(QStringLiteral("Dec"))) << seen[1].rows[0].toStdString();
     // The photo is stored, and the next dialog opens where it came from.
     EXPECT_EQ(scalar(QStringLiteral("select length(izp) from tbygjbxx")).toLongLong(),
               QFileInfo(scans + QStringLiteral("/王建国.PNG")).size());

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace forms {
+
+// Qt's own open-file dialog, in Chinese whatever the desktop's locale: its
+// size, type and date columns are worded by the program's locale (Qt words
+// them by the machine's, "Folder" and "Dec" on an English one). Opens in
+// `folder` with `filters`, the first one selected; returns the chosen file's
+// path, empty when cancelled. The dialog lives for this call only.
+QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QStringList &filters);
+
+} // namespace forms
