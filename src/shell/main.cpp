@@ -1,5 +1,6 @@
 #include "ChineseFonts.h"
 #include "QtTranslation.h"
+#include "QuietStart.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    shell::sendLibraryNotesToLog();
     QApplication app(argc, argv);
     // The program ends only when the operator cancels the sign-in or closes the main window.
     QApplication::setQuitOnLastWindowClosed(false);
