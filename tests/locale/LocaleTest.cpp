@@ -1,6 +1,7 @@
 // Whatever the machine's locale, Qt's own dialog texts, dates and numbers are
 // Chinese, amounts are stored as typed, and the photo dialog opens in the
 // pictures folder with every kind of photo offered first.
+#include "FileDialog.h"
 #include "FormDriver.h"
 #include "PersonnelFixture.h"
 #include "QtTranslation.h"
@@ -154,6 +155,36 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
     EXPECT_EQ(scalar(QStringLiteral("select length(izp) from tbygjbxx")).toLongLong(),
               QFileInfo(scans + QStringLiteral("/王建国.PNG")).size());
     EXPECT_EQ(seen[1].folder, scans);
+}
+
+// The export's save dialog is the same Chinese dialog: it opens at the name
+// suggested, with the filter asked for, and says which one was left chosen.
+TEST_F(Locale, TheSaveDialogOpensAtTheSuggestedNameAndSaysTheFilterChosen)
+{
+    const QString folder = env.root() + QStringLiteral("/导出");
+    QDir().mkpath(folder + QStringLiteral("/旧文件"));
+    QString shownName, shownFolder, folderType;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownFolder = dialog->directory().absolutePath();
+        shownName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        auto *view = dialog->findChild<QTreeView *>();
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+        folderType = view->model()->index(0, 2, view->rootIndex()).data().toString();
+        dialog->selectNameFilter(QStringLiteral("CSV 文件 (*.csv)"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    });
+    QString chosen = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    const QString path = forms::saveFileName(nullptr, QStringLiteral("导出"), folder + QStringLiteral("/员工工资信息.xlsx"),
+                                             {QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("CSV 文件 (*.csv)")},
+                                             &chosen);
+    EXPECT_EQ(shownFolder, folder);
+    EXPECT_EQ(shownName, QStringLiteral("员工工资信息.xlsx"));
+    EXPECT_EQ(folderType, QStringLiteral("文件夹"));
+    // Choosing another kind changes the name's ending with it.
+    EXPECT_EQ(path, folder + QStringLiteral("/员工工资信息.csv")) << path.toStdString();
+    EXPECT_EQ(chosen, QStringLiteral("CSV 文件 (*.csv)"));
 }
 
 } // namespace

@@ -34,20 +34,43 @@ public:
 
 } // namespace
 
-QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QStringList &filters)
+namespace {
+
+// Runs the dialog with `filters`, `selected` chosen first; the path chosen,
+// empty when cancelled.
+QString ask(QFileDialog &dialog, const QStringList &filters, const QString &selected)
 {
-    QFileDialog dialog(parent, title, folder);
     // A desktop's own dialog would speak the desktop's language.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new ChineseColumns(&dialog));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);
-    if (!filters.isEmpty())
-        dialog.selectNameFilter(filters.first());
+    if (!selected.isEmpty())
+        dialog.selectNameFilter(selected);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QStringList &filters)
+{
+    QFileDialog dialog(parent, title, folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return ask(dialog, filters, filters.value(0));
+}
+
+QString saveFileName(QWidget *parent, const QString &title, const QString &suggested, const QStringList &filters,
+                     QString *chosenFilter)
+{
+    QFileDialog dialog(parent, title, suggested);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString path = ask(dialog, filters, chosenFilter && !chosenFilter->isEmpty() ? *chosenFilter : filters.value(0));
+    if (!path.isEmpty() && chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
+    return path;
 }
 
 } // namespace forms

@@ -14,4 +14,10 @@ namespace forms {
 // path, empty when cancelled. The dialog lives for this call only.
 QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QStringList &filters);
 
+// The same dialog to save: opens at `suggested` (a folder and a file name),
+// `chosenFilter` selected and set to the filter the operator left chosen; a
+// file that exists is replaced only when the operator confirms.
+QString saveFileName(QWidget *parent, const QString &title, const QString &suggested, const QStringList &filters,
+                     QString *chosenFilter);
+
 } // namespace forms
