@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <unistd.h>
 
 namespace data {
@@ -128,12 +129,31 @@ TablePrinter::Layout TablePrinter::layoutFor(QPagedPaintDevice &device) const
     l.infoHeight = body.height() * 1.6;
     l.rowHeight = body.height() * 1.45;
     l.footHeight = body.height() * 2;
+    // Too wide for the page: the widest columns give way first, down to a
+    // common width, so short values (names, dates, amounts) stay whole and
+    // only long texts are cut.
+    QVector<double> natural;
     double total = 0;
-    for (const double w : m_natural)
-        total += w * l.scale;
-    const double fit = total > l.page.width() && total > 0 ? l.page.width() / total : 1.0;
-    for (const double w : m_natural)
-        l.widths.append(w * l.scale * fit);
+    for (const double w : m_natural) {
+        natural.append(w * l.scale);
+        total += natural.back();
+    }
+    double cap = std::numeric_limits<double>::max();
+    if (total > l.page.width() && !natural.isEmpty()) {
+        QVector<double> ascending = natural;
+        std::sort(ascending.begin(), ascending.end());
+        double rest = l.page.width();
+        for (int i = 0; i < ascending.size(); ++i) {
+            const double share = rest / double(ascending.size() - i);
+            if (ascending[i] > share) {
+                cap = share;
+                break;
+            }
+            rest -= ascending[i];
+        }
+    }
+    for (const double w : natural)
+        l.widths.append(std::min(w, cap));
     const double tableHeight = l.page.height() - l.titleHeight - l.infoHeight - l.footHeight - l.rowHeight;
     l.rowsPerPage = std::max(1, int(tableHeight / l.rowHeight));
     const int rows = m_source.rowCount();

@@ -251,6 +251,17 @@ TEST_F(TableExportTest, AWideTableIsPrintedLandscapeAndAnArrowOneUpright)
     EXPECT_EQ(data::TablePrinter(wide, {}).orientationFor(a4), QPageLayout::Landscape);
     const VectorSource narrow = bigSource(3);
     EXPECT_EQ(data::TablePrinter(narrow, {}).orientationFor(a4), QPageLayout::Portrait);
+
+    // On the page the long columns give way; names and amounts stay whole.
+    for (auto &row : wide.rows)
+        for (size_t c = 2; c < row.size(); ++c)
+            row[c] = QStringLiteral("很长很长很长很长很长很长很长很长的内容");
+    ASSERT_EQ(data::writePdf(wide, file("wide.pdf"), {QStringLiteral("宽表"), {}, {}}), data::ExportResult::Written);
+    const testsupport::ProgramRun text =
+        testsupport::runProgram(QStringLiteral("pdftotext"), {file("wide.pdf"), QStringLiteral("-")});
+    for (const char *whole : {"员工0", "员工2", "1001", "1002"})
+        EXPECT_TRUE(text.out.contains(QString::fromUtf8(whole))) << whole;
+    EXPECT_FALSE(text.out.contains(QStringLiteral("很长很长很长很长很长很长很长很长的内容")));
 }
 
 // A cancel, and a write that fails, leave no file and keep the one there was.
