@@ -15,13 +15,11 @@
 
 namespace db {
 
-namespace {
-
 // A column of the schema by its kind. Each check is named after its column so
 // that a refused value can be reported by column. date() alone lets
 // 2023-02-30 through; the "+0 days" modifier normalises it, so it no longer
 // matches the stored text.
-QString columnSql(const QString &name, bool unique = false)
+QString sqliteColumnSql(const QString &name, bool unique)
 {
     QString type;
     QString check;
@@ -61,11 +59,13 @@ QString columnSql(const QString &name, bool unique = false)
     return sql;
 }
 
+namespace {
+
 QString tableSql(const QString &table, const QStringList &columns, const QString &key)
 {
     QStringList lines;
     for (const QString &c : columns)
-        lines << columnSql(c, c == key);
+        lines << sqliteColumnSql(c, c == key);
     return QStringLiteral("CREATE TABLE %1 (\n%2\n);\n").arg(table, lines.join(QStringLiteral(",\n")));
 }
 

@@ -9,6 +9,10 @@ namespace db {
 // password gate.
 QString personnelSchemaSql();
 
+// One column's definition on the file, its type and check told by its name
+// (PersonnelTables.h), a unique key when asked.
+QString sqliteColumnSql(const QString &name, bool unique = false);
+
 // Creates a new personnel database at `path` (file mode 0600) with the schema
 // and the gate set to `databasePassword`. Throws DbError when the file exists
 // or cannot be written.

@@ -26,7 +26,7 @@ ColumnKind columnKind(const QString &column)
 {
     if (column == QLatin1String("izp"))
         return ColumnKind::Bytes;
-    if (column == QLatin1String("dxjsj"))
+    if (column == QLatin1String("dxjsj") || column == QLatin1String("djssj"))
         return ColumnKind::DateTime;
     if (column.startsWith(QLatin1Char('d')))
         return ColumnKind::Date;

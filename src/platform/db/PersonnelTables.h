@@ -15,8 +15,8 @@ struct PersonnelTable {
 };
 const QVector<PersonnelTable> &personnelTables();
 
-// What a column holds, told by its name's prefix: f number, d date (dxjsj a
-// date and time), i whole number, izp bytes, the rest text.
+// What a column holds, told by its name's prefix: f number, d date (dxjsj and
+// djssj a date and time), i whole number, izp bytes, the rest text.
 enum class ColumnKind { Text, Number, Integer, Date, DateTime, Bytes };
 ColumnKind columnKind(const QString &column);
 

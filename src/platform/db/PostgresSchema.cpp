@@ -7,9 +7,7 @@
 
 namespace db {
 
-namespace {
-
-QString columnSql(const QString &table, const QString &name, bool unique)
+QString postgresColumnSql(const QString &table, const QString &name, bool unique)
 {
     QString type;
     QString check;
@@ -48,15 +46,13 @@ QString columnSql(const QString &table, const QString &name, bool unique)
     return sql;
 }
 
-} // namespace
-
 QStringList postgresSchemaStatements()
 {
     QStringList statements;
     for (const PersonnelTable &t : personnelTables()) {
         QStringList lines;
         for (const QString &c : t.columns)
-            lines << columnSql(t.name, c, c == t.key);
+            lines << postgresColumnSql(t.name, c, c == t.key);
         lines << QStringLiteral("  rowid bigint generated always as identity primary key");
         statements << QStringLiteral("create table %1 (\n%2\n)").arg(t.name, lines.join(QStringLiteral(",\n")));
     }

@@ -16,6 +16,9 @@ class Connection;
 // One statement per entry.
 QStringList postgresSchemaStatements();
 
+// One column's definition on the server, as the schema writes it in `table`.
+QString postgresColumnSql(const QString &table, const QString &name, bool unique = false);
+
 // Creates the schema on an open connection to an empty database, all or
 // nothing. Throws DbError.
 void createPostgresSchema(Connection &connection);

@@ -1,0 +1,57 @@
+#include "NetPay.h"
+
+#include <QStringList>
+
+namespace salary {
+
+namespace {
+
+QString sumOf(bool deductions)
+{
+    QStringList columns;
+    for (const Component &c : NetPay::components())
+        if (c.deduction == deductions)
+            columns << c.column;
+    return QLatin1Char('(') + columns.join(QLatin1Char('+')) + QLatin1Char(')');
+}
+
+} // namespace
+
+const QVector<Component> &NetPay::components()
+{
+    static const QVector<Component> list{
+        {QStringLiteral("fdx"), QStringLiteral("底薪"), false},
+        {QStringLiteral("fbt"), QStringLiteral("补贴"), false},
+        {QStringLiteral("fjj"), QStringLiteral("奖金"), false},
+        {QStringLiteral("fjb"), QStringLiteral("加班"), false},
+        {QStringLiteral("fzfbt"), QStringLiteral("住房补贴"), false},
+        {QStringLiteral("ffz"), QStringLiteral("房租"), true},
+        {QStringLiteral("fylj"), QStringLiteral("养老金"), true},
+        {QStringLiteral("fylbx"), QStringLiteral("医疗保险"), true},
+        {QStringLiteral("fzfgjj"), QStringLiteral("住房公积金"), true},
+        {QStringLiteral("fsds"), QStringLiteral("所得税"), true},
+    };
+    return list;
+}
+
+QString NetPay::additionsSql()
+{
+    return sumOf(false);
+}
+
+QString NetPay::deductionsSql()
+{
+    return sumOf(true);
+}
+
+QString NetPay::expressionSql()
+{
+    return additionsSql() + QLatin1Char('-') + deductionsSql();
+}
+
+QString NetPay::recomputeStatement()
+{
+    return QStringLiteral("update tbyggz set fsfgz=") + expressionSql();
+}
+
+} // namespace salary
