@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "NetPay.h"
-#include "PayrollTable.h"
+#include "PersonnelTables.h"
 #include "ProgramLog.h"
 #include "Recordset.h"
 #include "Transaction.h"
@@ -111,7 +111,8 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
         }
     }
 
-    db::Transaction transaction(m_connection, {PayrollTable::name(), QStringLiteral("tbyggz")});
+    const db::PersonnelTable &history = db::payrollHistoryTable();
+    db::Transaction transaction(m_connection, {history.name, QStringLiteral("tbyggz")});
     // Another desk may have closed or replaced the month since the operator
     // confirmed; its rows stay and the operator is told.
     const std::optional<ClosedMonth> now = closed(month);
@@ -130,14 +131,14 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
         replaced = replacedRows(month);
         execute(m_connection, QStringLiteral("delete from tbgzff where cyf=?"), {month});
     }
-    execute(m_connection, salary::NetPay::recomputeStatement());
-    QStringList copied = PayrollTable::columns();
+    execute(m_connection, salary::netPayRecomputation(m_connection.dialect()));
+    QStringList copied = history.columns;
     copied.removeFirst(); // cyf
     copied.removeLast();  // djssj
     copied.removeLast();  // vcjsr
     result.rows = execute(m_connection,
                           QStringLiteral("insert into tbgzff (%1) select ?, %2, ?, ? from tbyggz order by rowid")
-                              .arg(PayrollTable::columns().join(QLatin1Char(',')), copied.join(QLatin1Char(','))),
+                              .arg(history.columns.join(QLatin1Char(',')), copied.join(QLatin1Char(','))),
                           {month, operatorName, at.addMSecs(-at.time().msec())});
     transaction.commit();
 

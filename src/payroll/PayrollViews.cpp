@@ -6,12 +6,11 @@ namespace payroll {
 
 namespace {
 
-using salary::NetPay;
 
 QStringList componentColumns()
 {
     QStringList columns;
-    for (const salary::Component &c : NetPay::components())
+    for (const salary::Component &c : salary::components())
         columns << c.column;
     return columns;
 }
@@ -19,7 +18,7 @@ QStringList componentColumns()
 QStringList componentCaptions()
 {
     QStringList captions;
-    for (const salary::Component &c : NetPay::components())
+    for (const salary::Component &c : salary::components())
         captions << c.caption;
     return captions;
 }
@@ -29,7 +28,7 @@ QStringList componentCaptions()
 QString payslipColumns(const QString &month, const QString &netPay)
 {
     return QStringLiteral("%1 as cyf, vcssbm, vcxm, %2, %3 as fyfhj, %4 as fkkhj, %5 as fsfgz")
-        .arg(month, componentColumns().join(QStringLiteral(", ")), NetPay::additionsSql(), NetPay::deductionsSql(),
+        .arg(month, componentColumns().join(QStringLiteral(", ")), salary::additionsSql(), salary::deductionsSql(),
              netPay);
 }
 
@@ -112,7 +111,7 @@ ViewQuery viewQuery(View view, const QString &key)
         break;
     }
     return {QStringLiteral("select %1 from tbyggz order by rowid")
-                .arg(payslipColumns(QStringLiteral("'未结算'"), NetPay::expressionSql())),
+                .arg(payslipColumns(QStringLiteral("'未结算'"), salary::netPayFormula())),
             {}, payslipCaptions()};
 }
 

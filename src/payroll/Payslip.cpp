@@ -26,7 +26,7 @@ struct Columns {
         additions = find(QStringLiteral("fyfhj"));
         deductions = find(QStringLiteral("fkkhj"));
         netPay = find(QStringLiteral("fsfgz"));
-        for (const salary::Component &c : salary::NetPay::components())
+        for (const salary::Component &c : salary::components())
             components << find(c.column);
     }
 

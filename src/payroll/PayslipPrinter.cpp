@@ -73,7 +73,7 @@ void drawCutLine(QPainter &p, double y, double left, double right)
 QStringList stripCaptions()
 {
     QStringList c{QStringLiteral("员工姓名"), QStringLiteral("所属部门")};
-    for (const salary::Component &component : salary::NetPay::components())
+    for (const salary::Component &component : salary::components())
         c << component.caption;
     return c << QStringLiteral("应发合计") << QStringLiteral("扣款合计") << QStringLiteral("实发工资");
 }
@@ -164,7 +164,7 @@ void PayslipPrinter::drawHalfPage(QPainter &p, const QRectF &area, const Payslip
     cells(top, 0, QStringLiteral("应发项目"), QStringLiteral("金额"), true);
     cells(top, 1, QStringLiteral("扣款项目"), QStringLiteral("金额"), true);
     int added = 0, deducted = 0;
-    const auto &components = salary::NetPay::components();
+    const auto &components = salary::components();
     for (int i = 0; i < components.size(); ++i) {
         const bool deduction = components[i].deduction;
         const int at = deduction ? ++deducted : ++added;

@@ -1,5 +1,6 @@
 #include "NetPay.h"
 
+#include "Dialect.h"
 #include <QStringList>
 
 namespace salary {
@@ -9,7 +10,7 @@ namespace {
 QString sumOf(bool deductions)
 {
     QStringList columns;
-    for (const Component &c : NetPay::components())
+    for (const Component &c : components())
         if (c.deduction == deductions)
             columns << c.column;
     return QLatin1Char('(') + columns.join(QLatin1Char('+')) + QLatin1Char(')');
@@ -17,7 +18,7 @@ QString sumOf(bool deductions)
 
 } // namespace
 
-const QVector<Component> &NetPay::components()
+const QVector<Component> &components()
 {
     static const QVector<Component> list{
         {QStringLiteral("fdx"), QStringLiteral("底薪"), false},
@@ -34,24 +35,30 @@ const QVector<Component> &NetPay::components()
     return list;
 }
 
-QString NetPay::additionsSql()
+QString additionsSql()
 {
     return sumOf(false);
 }
 
-QString NetPay::deductionsSql()
+QString deductionsSql()
 {
     return sumOf(true);
 }
 
-QString NetPay::expressionSql()
+QString netPayFormula()
 {
     return additionsSql() + QLatin1Char('-') + deductionsSql();
 }
 
-QString NetPay::recomputeStatement()
+QString netPayEveryRow()
 {
-    return QStringLiteral("update tbyggz set fsfgz=") + expressionSql();
+    return QStringLiteral("update tbyggz set fsfgz=") + netPayFormula();
+}
+
+QString netPayRecomputation(const db::Dialect &dialect)
+{
+    const QString formula = netPayFormula();
+    return netPayEveryRow() + QStringLiteral(" where ") + dialect.differs(QStringLiteral("fsfgz"), formula);
 }
 
 } // namespace salary

@@ -3,29 +3,37 @@
 #include <QString>
 #include <QVector>
 
+namespace db {
+class Dialect;
+}
+
 namespace salary {
 
 // One of the ten salary components: its column in tbyggz, the salary
-// window's caption, and whether it is deducted from the pay.
+// window's caption, and whether it is kept back from the pay.
 struct Component {
     QString column;
     QString caption;
     bool deduction;
 };
 
-// The net pay rule, stated once: the five additions less the five deductions,
-// evaluated by the database (a Null component gives a Null net pay).
-class NetPay {
-public:
-    // The ten components in table order.
-    static const QVector<Component> &components();
-    // "(fdx+fbt+fjj+fjb+fzfbt)" and "(ffz+fylj+fylbx+fzfgjj+fsds)".
-    static QString additionsSql();
-    static QString deductionsSql();
-    // additions less deductions, as an expression over a row of tbyggz's columns.
-    static QString expressionSql();
-    // The one statement that recomputes the net pay of every row of tbyggz.
-    static QString recomputeStatement();
-};
+// The ten components in table order.
+const QVector<Component> &components();
+
+// The salary rule: the net pay is what is paid (base pay, allowance, bonus,
+// overtime, housing allowance) less what is kept back (rent, pension,
+// medical insurance, housing fund, income tax), over the columns of tbyggz.
+QString netPayFormula();
+// Its two sums: "(fdx+fbt+fjj+fjb+fzfbt)" and "(ffz+fylj+fylbx+fzfgjj+fsds)".
+QString additionsSql();
+QString deductionsSql();
+
+// The recomputation as one write of every row, whatever it held.
+QString netPayEveryRow();
+
+// Sets every row's net pay to the formula, writing only the rows whose stored
+// net pay differs from it: every row ends as a write of all of them would
+// leave it, and a recomputation costs the rows it changes.
+QString netPayRecomputation(const db::Dialect &dialect);
 
 } // namespace salary

@@ -14,7 +14,7 @@ RecordController::Setup salarySetup()
     };
     // The ten components between the name and the net pay, as the rule names them.
     int at = 2;
-    for (const salary::Component &c : salary::NetPay::components())
+    for (const salary::Component &c : salary::components())
         s.columns.insert(at++, {c.column, QStringLiteral("txt") + c.column.left(1).toUpper() + c.column.mid(1),
                                 c.caption});
     // The window is filled with medical insurance before pension.
@@ -35,7 +35,7 @@ void clsYggz::CalculateSalary()
 {
     try {
         db::Command &command = newCommand();
-        command.setText(salary::NetPay::recomputeStatement());
+        command.setText(salary::netPayRecomputation(command.dialect()));
         command.execute();
         rs.requery();
         DisplayContent();

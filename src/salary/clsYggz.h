@@ -7,7 +7,8 @@ class clsYggz : public FullRecordController {
 public:
     clsYggz();
 
-    // Recomputes the net pay of every row in one statement, then shows the first row.
+    // Recomputes the net pay of every row in one statement (writing the rows
+    // it changes), then shows the first row.
     void CalculateSalary();
 
 protected:

@@ -3,7 +3,6 @@
 #include "Connection.h"
 #include "DeploymentSettings.h"
 #include "MonthClose.h"
-#include "PayrollTable.h"
 #include "PersonnelFixture.h"
 #include "ProgramFolder.h"
 #include "Recordset.h"
@@ -31,7 +30,6 @@ protected:
     {
         PersonnelFixture::SetUp();
         conn.open(config::personnelConnectionString());
-        payroll::PayrollTable::create(conn);
     }
     std::optional<backup::AutomaticBackup::Plan> backupPlan() const
     {

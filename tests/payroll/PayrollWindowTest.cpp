@@ -2,7 +2,6 @@
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
 #include "FormDriver.h"
-#include "PayrollTable.h"
 #include "PersonnelFixture.h"
 #include "ProgramValues.h"
 #include "ShownWindow.h"
@@ -24,9 +23,6 @@ protected:
     void SetUp() override
     {
         PersonnelFixture::SetUp();
-        db::Connection c;
-        c.open(config::personnelConnectionString());
-        payroll::PayrollTable::create(c);
         CurrentOperator = QStringLiteral("甲");
     }
     void TearDown() override

@@ -2,7 +2,6 @@
 #include "Connection.h"
 #include "DeploymentSettings.h"
 #include "MonthClose.h"
-#include "PayrollTable.h"
 #include "PayrollViews.h"
 #include "PayslipPrinter.h"
 #include "PersonnelFixture.h"
@@ -47,7 +46,6 @@ protected:
     {
         PersonnelFixture::SetUp();
         conn.open(config::personnelConnectionString());
-        payroll::PayrollTable::create(conn);
     }
     void insert(const QString &name, const QString &department, const QVariantList &amounts)
     {

@@ -22,6 +22,16 @@ const QVector<PersonnelTable> &personnelTables()
     return tables;
 }
 
+const PersonnelTable &payrollHistoryTable()
+{
+    static const PersonnelTable table{
+        QStringLiteral("tbgzff"),
+        {"cyf", "vcssbm", "vcxm", "fdx", "fbt", "fjj", "fjb", "fzfbt", "ffz", "fylj", "fylbx", "fzfgjj", "fsds",
+         "fsfgz", "vcjsr", "djssj"},
+        QString()};
+    return table;
+}
+
 ColumnKind columnKind(const QString &column)
 {
     if (column == QLatin1String("izp"))
