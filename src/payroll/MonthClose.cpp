@@ -1,5 +1,7 @@
 #include "MonthClose.h"
 
+#include "Backup.h"
+#include "BackupError.h"
 #include "Command.h"
 #include "Connection.h"
 #include "NetPay.h"
@@ -98,15 +100,30 @@ QStringList MonthClose::replacedRows(const QString &month)
     return lines;
 }
 
+// A copy of the file that passed its integrity check, else why there is none.
+QString MonthClose::backupBeforeFirstClose(const QString &month)
+{
+    const backup::AutomaticBackup::Plan &plan = *m_backupFirst;
+    try {
+        const backup::CopyResult copy =
+            backup::Backup::takeInto(plan.database, plan.folder, plan.keep, QDateTime::currentDateTime());
+        if (!copy.good)
+            return QStringLiteral("备份 %1 没有通过检查：%2").arg(copy.path, copy.problem);
+        backup::ProgramLog::writeTo(plan.log, QStringLiteral("月结 %1 前的备份：%2").arg(month, copy.path));
+        return QString();
+    } catch (const backup::BackupError &e) {
+        return e.message();
+    }
+}
+
 MonthClose::Result MonthClose::close(const QString &month, const QString &operatorName, const QDateTime &at,
                                      const std::optional<ClosedMonth> &seen)
 {
     Result result;
     if (!seen && m_backupFirst) {
-        const backup::Outcome copy = backup::AutomaticBackup::run(*m_backupFirst);
-        if (copy.kind != backup::Outcome::Good) {
+        result.backupProblem = backupBeforeFirstClose(month);
+        if (!result.backupProblem.isEmpty()) {
             result.outcome = Outcome::BackupFailed;
-            result.backupProblem = copy.operatorMessage();
             return result;
         }
     }

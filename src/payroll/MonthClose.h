@@ -39,7 +39,8 @@ public:
     };
 
     // `backupFirst`: where the verified copy of the file goes before a
-    // month's first close; none on a server, whose backups are its own.
+    // month's first close (whether or not an automatic copy is due); none on
+    // a server, whose backups are its own.
     MonthClose(db::Connection &connection, std::optional<backup::AutomaticBackup::Plan> backupFirst);
 
     // "YYYY-MM" of `date`, and whether a text is such a month.
@@ -59,6 +60,7 @@ public:
                  const std::optional<ClosedMonth> &seen);
 
 private:
+    QString backupBeforeFirstClose(const QString &month);
     QStringList badNames();
     QStringList replacedRows(const QString &month);
     db::Connection &m_connection;
