@@ -2,6 +2,7 @@
 
 #include "NetPay.h"
 #include "Recordset.h"
+#include <numeric>
 
 namespace payroll {
 
@@ -60,14 +61,21 @@ Payslip Payslip::fromRow(const db::Recordset &rs, int row)
     return Columns(rs).read(rs, row);
 }
 
-QVector<Payslip> Payslip::allRows(const db::Recordset &rs)
+QVector<Payslip> Payslip::fromRows(const db::Recordset &rs, const QVector<int> &rows)
 {
     const Columns columns(rs);
     QVector<Payslip> slips;
-    slips.reserve(rs.recordCount());
-    for (int r = 0; r < rs.recordCount(); ++r)
+    slips.reserve(rows.size());
+    for (int r : rows)
         slips << columns.read(rs, r);
     return slips;
+}
+
+QVector<Payslip> Payslip::allRows(const db::Recordset &rs)
+{
+    QVector<int> rows(rs.recordCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    return fromRows(rs, rows);
 }
 
 } // namespace payroll

@@ -26,7 +26,8 @@ struct Payslip {
     // Row `row` (0-based) of a recordset of payslip rows (PayrollViews:
     // Month, Employee or Current).
     static Payslip fromRow(const db::Recordset &rs, int row);
-    // Every row of such a recordset.
+    // Rows `rows` (0-based), in that order, and every row of such a recordset.
+    static QVector<Payslip> fromRows(const db::Recordset &rs, const QVector<int> &rows);
     static QVector<Payslip> allRows(const db::Recordset &rs);
 };
 

@@ -7,6 +7,8 @@
 #include "DeploymentSettings.h"
 #include "Dialect.h"
 #include "FlexGrid.h"
+#include "GridTools.h"
+#include "HelpManual.h"
 #include "MonthClose.h"
 #include "MsgBox.h"
 #include "ProgramValues.h"
@@ -87,6 +89,10 @@ frmGzff::frmGzff(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
     ui->txtOrganisationName->setText(config::DeploymentSettings::value(QStringLiteral("OrganisationName")));
     ui->cboScope->setCurrentIndex(1);
     ui->cboLayout->setCurrentIndex(1);
+
+    forms::setHelpSection(this, QStringLiteral("payroll"));
+    // Find, sort, export and print of the rows shown, as in the record windows.
+    new data::GridTools(ui->MSHF, this);
 
     connect(ui->cboView, &QComboBox::currentIndexChanged, this, [this] { fillKeys(); });
     connect(ui->cmdQuery, &QPushButton::clicked, this, &frmGzff::query);
@@ -322,18 +328,26 @@ void frmGzff::saveOrganisationName()
     }
 }
 
-// The payslips of the scope chosen: the grid's current row, the rows shown,
-// or every employee of the current row's month (or of the salary table).
+// The payslips of the scope chosen: the grid's current row, the rows shown
+// (as found and sorted), or every employee of the current row's month (or of
+// the salary table).
 QVector<payroll::Payslip> frmGzff::chosenSlips()
 {
-    if (!m_rs.isOpen() || m_rs.recordCount() == 0 || !payroll::showsPayslips(m_shown))
+    forms::FlexGrid *grid = ui->MSHF;
+    if (!m_rs.isOpen() || grid->Rows() < 2 || !payroll::showsPayslips(m_shown))
         return {};
-    const int current = std::max(1, ui->MSHF->Row()) - 1;
+    const int current = grid->recordOf(std::max(1, grid->Row())) - 1;
+    if (current < 0)
+        return {};
     switch (ui->cboScope->currentIndex()) {
     case 0:
         return {payroll::Payslip::fromRow(m_rs, current)};
-    case 1:
-        return payroll::Payslip::allRows(m_rs);
+    case 1: {
+        QVector<int> shown;
+        for (int row = 1; row < grid->Rows(); ++row)
+            shown << grid->recordOf(row) - 1;
+        return payroll::Payslip::fromRows(m_rs, shown);
+    }
     default:
         break;
     }
