@@ -50,13 +50,15 @@ void drawFitted(QPainter &p, const QRectF &rect, const QString &text, const QFon
 {
     QFont f = base;
     p.setFont(f);
+    // A figure keeps clear of its cell's border.
+    const double pad = rect.height() * 0.15;
     const double width = p.fontMetrics().horizontalAdvance(text);
-    const double room = rect.width() - 4;
+    const double room = rect.width() - 2 * pad;
     if (width > room && width > 0) {
         f.setPointSizeF(std::max(2.0, base.pointSizeF() * room / width));
         p.setFont(f);
     }
-    p.drawText(rect.adjusted(2, 0, -2, 0), align | Qt::AlignVCenter, text);
+    p.drawText(rect.adjusted(pad, 0, -pad, 0), align | Qt::AlignVCenter, text);
 }
 
 void drawCutLine(QPainter &p, double y, double left, double right)

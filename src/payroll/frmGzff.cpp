@@ -86,6 +86,8 @@ frmGzff::frmGzff(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
     ui->setupUi(this);
     recordwindow::prepare(this, recordwindow::Border::Fixed);
     ui->dtMonth->setDate(QDate::currentDate());
+    // The arrows stop at December; the calendar reaches any month.
+    ui->dtMonth->setCalendarPopup(true);
     ui->txtOrganisationName->setText(config::DeploymentSettings::value(QStringLiteral("OrganisationName")));
     ui->cboScope->setCurrentIndex(1);
     ui->cboLayout->setCurrentIndex(1);
