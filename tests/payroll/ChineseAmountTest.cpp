@@ -55,8 +55,9 @@ class Capitals : public ::testing::TestWithParam<AmountCase> {};
 TEST_P(Capitals, FiguresAndWrittenForm)
 {
     const payroll::ChineseAmount amount(GetParam().value);
-    if (GetParam().figures)
+    if (GetParam().figures) {
         EXPECT_EQ(amount.figures(), QString::fromUtf8(GetParam().figures));
+    }
     EXPECT_EQ(amount.capitals(), QString::fromUtf8(GetParam().capitals));
 }
 
