@@ -9,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <map>
 #include <stdexcept>
 
 namespace payroll {
@@ -24,13 +25,18 @@ constexpr double CutGapMm = 6.0;   // the cut line runs in the middle
 constexpr double MarginMm = 10.0;
 constexpr double A4ShortMm = 210.0;
 
-QFont font(double points, bool bold = false)
+// Made once per size: a payslip run draws thousands of cells in a few fonts.
+const QFont &font(double points, bool bold = false)
 {
-    QFont f(FontFamily);
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    static std::map<std::pair<double, bool>, QFont> fonts;
+    auto [it, added] = fonts.try_emplace({points, bold});
+    if (added) {
+        it->second = QFont(FontFamily);
+        it->second.setStyleHint(QFont::SansSerif);
+        it->second.setPointSizeF(points);
+        it->second.setBold(bold);
+    }
+    return it->second;
 }
 
 QString amountText(const QVariant &value)
@@ -48,15 +54,16 @@ QString capitalsText(const QVariant &value)
 void drawFitted(QPainter &p, const QRectF &rect, const QString &text, const QFont &base,
                 int align = Qt::AlignCenter)
 {
-    QFont f = base;
-    p.setFont(f);
+    if (p.font() != base)
+        p.setFont(base);
     // A figure keeps clear of its cell's border.
     const double pad = rect.height() * 0.15;
     const double width = p.fontMetrics().horizontalAdvance(text);
     const double room = rect.width() - 2 * pad;
     if (width > room && width > 0) {
-        f.setPointSizeF(std::max(2.0, base.pointSizeF() * room / width));
-        p.setFont(f);
+        QFont smaller = base;
+        smaller.setPointSizeF(std::max(2.0, base.pointSizeF() * room / width));
+        p.setFont(smaller);
     }
     p.drawText(rect.adjusted(pad, 0, -pad, 0), align | Qt::AlignVCenter, text);
 }
@@ -115,15 +122,20 @@ void PayslipPrinter::drawStrip(QPainter &p, const QRectF &area, const Payslip &s
     drawFitted(p, QRectF(area.left(), area.top(), area.width(), row), title(m_organisation, slip), font(9, true),
                Qt::AlignLeft);
     p.setPen(QPen(Qt::black, 0));
+    // The caption row shaded, then every cell's border in one call.
+    p.fillRect(QRectF(area.left(), area.top() + row, area.width(), row), QColor(235, 235, 235));
+    QVector<QRectF> cells;
+    cells.reserve(2 * captions.size());
     for (int i = 0; i < captions.size(); ++i) {
         const QRectF head(area.left() + i * cell, area.top() + row, cell, row);
-        const QRectF value = head.translated(0, row);
-        p.fillRect(head, QColor(235, 235, 235));
-        p.drawRect(head);
-        p.drawRect(value);
-        drawFitted(p, head, captions[i], font(7.5, true));
-        drawFitted(p, value, values[i], font(8), i < 2 ? int(Qt::AlignCenter) : int(Qt::AlignRight));
+        cells << head << head.translated(0, row);
     }
+    p.drawRects(cells);
+    // A row in one font, then the other: fewer font changes in the file.
+    for (int i = 0; i < captions.size(); ++i)
+        drawFitted(p, cells[2 * i], captions[i], font(7.5, true));
+    for (int i = 0; i < captions.size(); ++i)
+        drawFitted(p, cells[2 * i + 1], values[i], font(8), i < 2 ? int(Qt::AlignCenter) : int(Qt::AlignRight));
     drawFitted(p, QRectF(area.left(), area.top() + 3 * row, area.width(), row),
                QStringLiteral("实发工资（大写）：") + capitalsText(slip.netPay), font(8), Qt::AlignLeft);
 }
