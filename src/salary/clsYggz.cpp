@@ -1,8 +1,6 @@
 #include "clsYggz.h"
 
-namespace {
-
-RecordController::Setup salarySetup()
+RecordController::Setup clsYggz::setup()
 {
     RecordController::Setup s = RecordController::keyedByName(QStringLiteral("tbyggz"));
     s.columns = {
@@ -25,9 +23,7 @@ RecordController::Setup salarySetup()
     return s;
 }
 
-} // namespace
-
-clsYggz::clsYggz() : FullRecordController(salarySetup()) {}
+clsYggz::clsYggz() : FullRecordController(setup()) {}
 
 void clsYggz::reportSaveFailure(const db::DbError &error)
 {
