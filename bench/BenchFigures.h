@@ -1,11 +1,14 @@
 #pragma once
 
 // The lines for scripts that every benchmark prints after its table:
-// "RATIO <name> <rows> <ours/raw>" and "EXCESS <name> <rows> <ms above raw>".
+// "RATIO <name> <rows> <ours/raw>" and "EXCESS <name> <rows> <ms above raw>";
+// a failed check, which fails the run; resident memory.
+#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace bench {
 
@@ -26,6 +29,43 @@ inline void printFigures()
 {
     for (const std::string &line : figures())
         printf("%s\n", line.c_str());
+}
+
+inline int &failedChecks()
+{
+    static int n = 0;
+    return n;
+}
+
+// A figure from work that did not do what it should measures nothing: the
+// benchmark stops and the run exits non-zero.
+inline void fail(benchmark::State &state, const std::string &why)
+{
+    ++failedChecks();
+    fprintf(stderr, "check failed: %s\n", why.c_str());
+    state.SkipWithError(why.c_str());
+}
+
+// The figures, then the run's exit status.
+inline int finishRun()
+{
+    printFigures();
+    if (failedChecks())
+        fprintf(stderr, "%d check(s) failed\n", failedChecks());
+    return failedChecks() ? 1 : 0;
+}
+
+// The process's resident memory: sees the column arrays' own mappings, which
+// the heap's statistics do not.
+inline size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // Per-iteration times vary with the disk's flushes; the median does not.

@@ -9,6 +9,7 @@
 // and "EXCESS <name> <rows> <ms above the raw commit>".
 
 #include "BenchFigures.h"
+#include "NetPay.h"
 #include "Command.h"
 #include "Connection.h"
 #include "PersonnelSchema.h"
@@ -178,17 +179,7 @@ double engineFloor(sqlite3 *raw, const QByteArray &sql)
     return t.nsecsElapsed() / 1e9;
 }
 
-size_t residentBytes()
-{
-    long pages = 0, resident = 0;
-    FILE *f = fopen("/proc/self/statm", "r");
-    if (f) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
+using bench::residentBytes;
 
 // QSqlQueryModel over Qt's SQLite driver, every row fetched; memory as RSS growth.
 double qtModel(const QString &path, const QString &table, size_t &bytes)
@@ -245,7 +236,7 @@ void BM_Snapshot(benchmark::State &state, const QString &table)
         const size_t after = residentBytes();
         snapshotRss = std::max(snapshotRss, after > before ? after - before : 0);
         if (rs.recordCount() != rows)
-            state.SkipWithError("wrong row count");
+            bench::fail(state, "wrong row count");
         // A whole re-read (this connection's record says nothing of the
         // other's commit) must give the old rows' memory back.
         {
@@ -378,7 +369,7 @@ void BM_Cycle(benchmark::State &state, bool save)
         floor.push_back(save ? rawRun(raw, InsertSql, salaryTexts(rawName))
                              : rawRun(raw, "delete from tbyggz where vcxm=?", {rawName}));
         if (save && shown.value(1).toString() != QString::fromUtf8(name))
-            state.SkipWithError("the saved row is not the last");
+            bench::fail(state, "the saved row is not the last");
     }
     const double o = bench::median(ours), r = bench::median(floor);
     const char *name = save ? "db_save_cycle" : "db_delete_cycle";
@@ -389,7 +380,18 @@ void BM_Cycle(benchmark::State &state, bool save)
     bench::figure("EXCESS", name, rows, (o - r) * 1000.0);
 }
 
-const char *const NetPaySql = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+qint64 rowCount(sqlite3 *raw)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(raw, "select count(*) from tbyggz", -1, &st, nullptr), raw);
+    check(sqlite3_step(st), raw);
+    const qint64 n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+const std::string NetPayText = salary::netPayEveryRow().toStdString();
+const char *const NetPaySql = NetPayText.c_str();
 
 // The recomputation through the data layer, its update and its requery timed
 // apart, beside the raw update alone; the two sides take turns at going first.
@@ -415,8 +417,9 @@ void BM_Recompute(benchmark::State &state)
             state.SetIterationTime(s);
         };
         bench::inTurn(oursFirst, oursSide, [&] { floor.push_back(rawRun(raw, NetPaySql, {})); });
-        if (rs.recordCount() != rows)
-            state.SkipWithError("wrong row count");
+        // The cycles before left their own rows in the file: the count is the file's.
+        if (rs.recordCount() != rowCount(handleOf(conn)))
+            bench::fail(state, "wrong row count");
     }
     const double o = bench::median(ours), r = bench::median(floor);
     state.counters["ours_ms"] = o * 1000.0;
@@ -450,6 +453,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::printFigures();
-    return 0;
+    return bench::finishRun();
 }

@@ -12,6 +12,7 @@
 #include "RecordController.h"
 #include "Recordset.h"
 #include "WindowBench.h"
+#include "FlatRead.h"
 #include "tbYgjbxx.h"
 #include <QApplication>
 #include <QBuffer>
@@ -63,17 +64,6 @@ QByteArray jpegOf(qint64 bytes)
         side = std::max(16, int(side * std::sqrt(ratio)));
     }
     return out;
-}
-
-size_t residentBytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // One database per shape, built once per run in one transaction.
@@ -149,27 +139,17 @@ public:
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
 
-    size_t readAll()
+    size_t readAll(size_t expectedRows)
     {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(m_db, "select cbh,vcxm,cxb,dcsrq,vcszbm,vcjg,vcxl,vczy,dcjgzsj,djrdwsj,dqxsj,ddrbmsj,"
-                                 "vczc,drdsj,cdh,vcysf,vcyzw,vcygzdw,length(izp),vcbz,rowid from tbygjbxx",
+        sqlite3_prepare_v2(m_db, "select rowid,cbh,vcxm,cxb,dcsrq,vcszbm,vcjg,vcxl,vczy,dcjgzsj,djrdwsj,dqxsj,ddrbmsj,"
+                                 "vczc,drdsj,cdh,vcysf,vcyzw,vcygzdw,length(izp),vcbz from tbygjbxx",
                            -1, &st, nullptr);
-        std::vector<std::vector<std::string>> text(19);
-        std::vector<sqlite3_int64> sizes, rowids;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < 20; ++c) {
-                if (c == 18)
-                    sizes.push_back(sqlite3_column_int64(st, c));
-                else
-                    text[c < 18 ? c : 18].emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c));
-            }
-            rowids.push_back(sqlite3_column_int64(st, 20));
-        }
+        bench::FlatColumns columns;
+        bench::readFlat(st, expectedRows, 200, columns);
         sqlite3_finalize(st);
-        benchmark::DoNotOptimize(text.data());
-        return sizes.size();
+        benchmark::DoNotOptimize(columns.cells.data());
+        return columns.rows;
     }
     QByteArray photo(sqlite3_int64 rowid)
     {
@@ -210,7 +190,7 @@ void BM_ShowPhoto(benchmark::State &state)
     }
     windowbench::finish(state, "show_photo", int(state.range(0)), ours, raw);
     if (picture.pixmap().isNull())
-        state.SkipWithError("no picture shown");
+        bench::fail(state, "no picture shown");
 }
 
 void BM_WindowLoad(benchmark::State &state)
@@ -222,19 +202,20 @@ void BM_WindowLoad(benchmark::State &state)
     size_t resident = 0;
     for (auto _ : state) {
         malloc_trim(0);
-        const size_t before = residentBytes();
+        const size_t before = bench::residentBytes();
         std::unique_ptr<tbYgjbxx> window;
         const double t = timed([&] {
             window = std::make_unique<tbYgjbxx>();
             window->show();
         });
-        resident = std::max(resident, residentBytes() - std::min(before, residentBytes()));
+        resident = std::max(resident, bench::residentBytes() - std::min(before, bench::residentBytes()));
         state.SetIterationTime(t);
         ours += t;
         window.reset();
         raw += timed([&] {
             RawDb rawDb(path);
-            benchmark::DoNotOptimize(rawDb.readAll());
+            if (rawDb.readAll(size_t(rows)) != size_t(rows))
+                bench::fail(state, "the raw read did not read every row");
             QImage image;
             image.loadFromData(rawDb.photo(1));
             benchmark::DoNotOptimize(image.constBits());

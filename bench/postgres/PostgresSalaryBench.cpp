@@ -8,6 +8,7 @@
 #include "RecordController.h"
 #include "TestEnvironment.h"
 #include "clsYggz.h"
+#include "NetPay.h"
 #include "frmYggz.h"
 #include "SalaryRowInput.h"
 #include "WindowBench.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int Rows = 100000;
-const char *const NetPayUpdate = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+const QString NetPayUpdate = salary::netPayEveryRow();
 const char *const ReadAll = "select * from tbyggz";
 
 // The server, its database of 100k salary rows, and the settings that take
@@ -119,7 +120,7 @@ void BM_SaveRecord(benchmark::State &state)
     }
     finish(state, "postgres_salary_save", ours, psql);
     if (controller->flag != 0)
-        state.SkipWithError("save failed");
+        bench::fail(state, "save failed");
 }
 
 void BM_CalculateSalary(benchmark::State &state)

@@ -7,9 +7,11 @@
 // and delete cycles, "EXCESS <name> <rows> <ms above the raw commit>".
 // A message box in any benchmark fails the run (the delete question excepted).
 #include "BenchFigures.h"
+#include "support/FlatRead.h"
 #include "DeploymentSettings.h"
 #include "Command.h"
 #include "Connection.h"
+#include "Dialect.h"
 #include "FlexGrid.h"
 #include "MsgBox.h"
 #include "PersonnelSchema.h"
@@ -17,6 +19,7 @@
 #include "RecordController.h"
 #include "Recordset.h"
 #include "clsYggz.h"
+#include "NetPay.h"
 #include "detail/PasswordGate.h"
 #include "frmYggz.h"
 #include <QAbstractTableModel>
@@ -41,7 +44,7 @@
 namespace {
 
 const QString Password = QStringLiteral("bench");
-const char *const NetPayUpdate = "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)";
+const std::string NetPayUpdate = salary::netPayEveryRow().toStdString();
 const QString DeleteQuestion = QStringLiteral("Do you Really Delete this record?");
 
 using Clock = std::chrono::steady_clock;
@@ -146,26 +149,16 @@ public:
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
 
-    // Reads every row into typed columns, as a client-side snapshot does.
-    size_t readAll()
+    // Reads every row into flat typed columns, as a client-side snapshot does.
+    size_t readAll(size_t expectedRows)
     {
         sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(m_db, "select * from tbyggz", -1, &st, nullptr), m_db, "prepare");
-        std::vector<std::string> department, name;
-        std::vector<std::vector<double>> amounts(11);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            department.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
-                                    sqlite3_column_bytes(st, 0));
-            name.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                              sqlite3_column_bytes(st, 1));
-            for (int c = 0; c < 11; ++c)
-                amounts[c].push_back(sqlite3_column_double(st, c + 2));
-        }
-        check(rc, m_db, "read");
+        check(sqlite3_prepare_v2(m_db, "select rowid, * from tbyggz", -1, &st, nullptr), m_db, "prepare");
+        bench::FlatColumns columns;
+        check(bench::readFlat(st, expectedRows, 24, columns), m_db, "read");
         sqlite3_finalize(st);
-        benchmark::DoNotOptimize(amounts.data());
-        return name.size();
+        benchmark::DoNotOptimize(columns.cells.data());
+        return columns.rows;
     }
     // One statement with text parameters, committed on its own.
     void run(const char *sql, const std::vector<std::string> &texts)
@@ -185,18 +178,21 @@ public:
             " values (?,?,?,?,?,?,?,?,?,?,?,?,?)",
             texts);
     }
+    qint64 count(const char *sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr), m_db, "prepare");
+        check(sqlite3_step(st), m_db, sql);
+        const qint64 n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    }
     void remove(const QString &name) { run("delete from tbyggz where vcxm=?", {name.toStdString()}); }
-    void recompute() { run(NetPayUpdate, {}); }
+    void recompute() { run(NetPayUpdate.c_str(), {}); }
 
 private:
     sqlite3 *m_db = nullptr;
 };
-
-size_t heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 // Runs `work` and returns its seconds; window events are delivered inside, so
 // painting the grid counts too.
@@ -231,7 +227,7 @@ void finish(benchmark::State &state, const char *name, const std::vector<double>
         bench::figure("EXCESS", name, rows, (o - r) * 1000.0);
     }
     if (!messages().unexpected.empty())
-        state.SkipWithError(("message box: " + messages().unexpected.front().toStdString()).c_str());
+        bench::fail(state, ("message box: " + messages().unexpected.front().toStdString()).c_str());
 }
 
 void typeSalary(frmYggz &window, const QString &name)
@@ -259,7 +255,8 @@ void BM_WindowLoad(benchmark::State &state)
     size_t bytes = 0;
     for (auto _ : state) {
         db::detail::PasswordGate::forgetVerified();
-        const size_t before = heapInUse();
+        malloc_trim(0);
+        const size_t before = bench::residentBytes();
         std::unique_ptr<frmYggz> window;
         double b = 0;
         const double t = timed([&] {
@@ -270,32 +267,39 @@ void BM_WindowLoad(benchmark::State &state)
             window->show();
             QCoreApplication::processEvents();
         });
-        bytes = heapInUse() - before;
+        bytes = std::max(bytes, bench::residentBytes() - std::min(before, bench::residentBytes()));
         state.SetIterationTime(t);
         ours.push_back(t);
         built += b;
         if (window->controller()->rs.recordCount() != rows)
-            state.SkipWithError("the window did not read every row");
+            bench::fail(state, "the window did not read every row");
         window.reset();
         raw.push_back(timed([&] {
             RawDb rawDb(path);
-            benchmark::DoNotOptimize(rawDb.readAll());
+            if (rawDb.readAll(size_t(rows)) != size_t(rows))
+                bench::fail(state, "the raw read did not read every row");
         }));
     }
     finish(state, "window_first_open", ours, raw);
     // The rest of the load is the window's first paint, which the raw side has not.
     state.counters["built_ms"] = built * 1000.0 / state.iterations();
     state.counters["paint_ms"] = (std::accumulate(ours.begin(), ours.end(), 0.0) - built) * 1000.0 / state.iterations();
-    state.counters["bytes_per_row"] = double(bytes) / rows;
+    state.counters["resident_B_per_row"] = double(bytes) / rows;
 }
 
 // A shown salary window over a table of the benchmark's size, and the raw
 // side on its own copy; each turn times both sides, taking turns at going first.
 struct Round {
     explicit Round(benchmark::State &state)
-        : rows(static_cast<int>(state.range(0))), path(Fixtures::instance().use(rows)), window(shownWindow()),
+        : rows(static_cast<int>(state.range(0))), path(Fixtures::instance().use(rows)),
+          residentBeforeOpen(trimmedResident()), window(shownWindow()), residentAfterOpen(trimmedResident()),
           rawDb(Fixtures::instance().rawPath(rows))
     {
+    }
+    static size_t trimmedResident()
+    {
+        malloc_trim(0);
+        return bench::residentBytes();
     }
     template <class A, class B> void turn(benchmark::State &state, A &&oursWork, B &&rawWork)
     {
@@ -308,7 +312,9 @@ struct Round {
 
     int rows;
     QString path;
+    size_t residentBeforeOpen;
     std::unique_ptr<frmYggz> window;
+    size_t residentAfterOpen;
     RawDb rawDb;
     std::vector<double> ours, raw;
     bool oursFirst = true;
@@ -326,7 +332,7 @@ void BM_SaveRecord(benchmark::State &state)
         round.turn(state, [&] { round.controller().SaveRecord(); },
                    [&] { round.rawDb.insert(uniqueName("原始")); });
         if (round.controller().flag != 0 || shownName(*round.window) != name)
-            state.SkipWithError("the saved row is not shown");
+            bench::fail(state, "the saved row is not shown");
     }
     finish(state, "save_cycle", round.ours, round.raw, true);
 }
@@ -358,19 +364,57 @@ void BM_DeleteRecord(benchmark::State &state)
             },
             [&] { round.rawDb.remove(rawName); });
         if (controller.rs.recordCount() != before - 1)
-            state.SkipWithError("the row was not deleted");
+            bench::fail(state, "the row was not deleted");
     }
     finish(state, "delete_cycle", round.ours, round.raw, true);
 }
 
-// The recomputation, requery and first row shown, beside the raw update alone.
-// Ten turns: each commit's flush to disk varies by tens of percent.
+// The recomputation, requery and first row shown, beside the raw update of
+// every row alone. Ten turns: each commit's flush to disk varies by tens of
+// percent. Before each turn another program changes the net pay of every row,
+// or of ten rows spread over the table, and the window reads it (untimed):
+// the recomputation then writes that many rows. After every row's turns, the
+// memory the window holds beside what it held after its open.
 void BM_CalculateSalary(benchmark::State &state)
 {
     Round round(state);
-    for (auto _ : state)
-        round.turn(state, [&] { round.controller().CalculateSalary(); }, [&] { round.rawDb.recompute(); });
-    finish(state, "calculate_salary", round.ours, round.raw);
+    const qint64 changed = state.range(1);
+    clsYggz &controller = round.controller();
+    controller.CalculateSalary(); // the fixture's net pay is not the formula's
+    RawDb other(round.path);
+    const std::string spoil = changed < 0 ? std::string("update tbyggz set fsfgz=fsfgz+1")
+                                          : "update tbyggz set fsfgz=fsfgz+1 where rowid % "
+            + std::to_string(std::max<qint64>(1, round.rows / changed)) + " = 0";
+    const QString first = QStringLiteral("员工0");
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.run(spoil.c_str(), {});
+        controller.rs.requery();
+        controller.DisplayContent();
+        state.ResumeTiming();
+        round.turn(state, [&] { controller.CalculateSalary(); }, [&] { round.rawDb.recompute(); });
+        if (!messages().unexpected.empty() || shownName(*round.window) != first)
+            bench::fail(state, "the recomputation did not show the first row");
+    }
+    // Every row holds the formula's net pay, in the window as in the file.
+    RawDb check(round.path);
+    if (check.count(("select count(*) from tbyggz where " + db::Dialect::sqlite()
+                                                               .differs(QStringLiteral("fsfgz"), salary::netPayFormula())
+                                                               .toStdString())
+                        .c_str())
+        != 0)
+        bench::fail(state, "a row's net pay is not the formula's");
+    const bool everyRow = changed < 0;
+    finish(state, everyRow ? "calculate_salary" : "calculate_salary_10_changed", round.ours, round.raw);
+    if (!everyRow)
+        return;
+    const size_t after = Round::trimmedResident();
+    const double opened = double(round.residentAfterOpen) - double(round.residentBeforeOpen);
+    const double recomputed = double(after) - double(round.residentBeforeOpen);
+    if (opened > 0) {
+        state.counters["resident_vs_open"] = recomputed / opened;
+        bench::figure("RATIO", "resident_after_recompute_vs_open", round.rows, recomputed / opened);
+    }
 }
 
 // Qt's own floor for a view over that many rows: a model that only knows its
@@ -495,7 +539,7 @@ void BM_GridRemoveRow(benchmark::State &state)
         state.SetIterationTime(t);
         ours.push_back(t);
         if (grid.Rows() != rs.recordCount() + 1)
-            state.SkipWithError("the grid did not follow the delete");
+            bench::fail(state, "the grid did not follow the delete");
     }
     finish(state, "grid_remove_row", ours, raw);
 }
@@ -509,7 +553,10 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_WindowLoad)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_DeleteRecord)->Apply(sizes)->Iterations(20);
-BENCHMARK(BM_CalculateSalary)->Apply(sizes)->Iterations(10);
+// Every row changed (-1), or ten.
+BENCHMARK(BM_CalculateSalary)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Args({10000, -1})->Args({100000, -1})->Args({1000000, -1})
+    ->Args({10000, 10})->Args({100000, 10})->Args({1000000, 10})->Iterations(10);
 BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_GridRemoveRow)->Apply(sizes)->Iterations(20);
 
@@ -531,6 +578,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::printFigures();
-    return messages().unexpected.empty() ? 0 : 1;
+    const int status = bench::finishRun();
+    return messages().unexpected.empty() ? status : 1;
 }

@@ -52,8 +52,7 @@ inline int run(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::printFigures();
-    return 0;
+    return bench::finishRun();
 }
 
 } // namespace windowbench

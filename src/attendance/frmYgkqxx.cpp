@@ -5,6 +5,7 @@
 #include "ProgramValues.h"
 #include "RecordWindow.h"
 #include "clsYgkqxx.h"
+#include "clsYgxj.h"
 #include "frmYgxj.h"
 #include "ui_frmYgkqxx.h"
 #include <QCursor>
@@ -81,8 +82,10 @@ void frmYgkqxx::gridClicked()
     // leaves the row remembered for leave cancellation as it was.
     const int row = ui->MSHF->Row();
     try {
-        if (row >= 1 && row <= m_controller->rs.recordCount())
+        if (row >= 1 && row <= m_controller->rs.recordCount()) {
+            SelectedAttendanceKey = m_controller->rs.value(QStringLiteral("vcxm")).toString();
             SelectedAttendanceRow = row;
+        }
     } catch (const db::DbError &) {
         // No recordset: nothing was shown, nothing to remember.
     }
@@ -92,6 +95,15 @@ void frmYgkqxx::openLeaveCancellation()
 {
     frmYgxj leave(this);
     leave.exec();
+    // The grid showed rows that have changed since: it reads them again, so
+    // that the next click finds the employee where the table now holds them.
+    if (leave.controller()->rowChanged()) {
+        try {
+            m_controller->rs.requery();
+            ui->MSHF->setDataSource(&m_controller->rs);
+        } catch (const db::DbError &) {
+        }
+    }
 }
 
 bool frmYgkqxx::eventFilter(QObject *watched, QEvent *event)

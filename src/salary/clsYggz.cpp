@@ -1,5 +1,7 @@
 #include "clsYggz.h"
 
+#include "NetPay.h"
+
 RecordController::Setup clsYggz::setup()
 {
     RecordController::Setup s = RecordController::keyedByName(QStringLiteral("tbyggz"));
@@ -34,8 +36,7 @@ void clsYggz::CalculateSalary()
 {
     try {
         db::Command &command = newCommand();
-        command.setText(QStringLiteral(
-            "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)"));
+        command.setText(salary::netPayRecomputation(command.dialect()));
         command.execute();
         rs.requery();
         DisplayContent();

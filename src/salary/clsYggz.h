@@ -9,7 +9,8 @@ public:
     // The table, its columns with their controls and captions, the key.
     static Setup setup();
 
-    // Recomputes the net pay of every row in one statement, then shows the first row.
+    // Recomputes the net pay of every row in one statement (writing the rows
+    // it changes), then shows the first row.
     void CalculateSalary();
 
 protected:

@@ -10,6 +10,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
+#include "SchemaVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,6 +184,54 @@ TEST_F(RestoreTest, ACopyWithAnotherDatabasePasswordNeedsThatPassword)
     EXPECT_NO_THROW(connection.open(config::personnelConnectionString()));
     // The operator's copy itself keeps its own password.
     EXPECT_THROW(connection.open(PersonnelFixture::connectionString(copy, DatabasePassword)), db::DbError);
+}
+
+TEST_F(RestoreTest, AnOlderCopyIsUpgradedAsItIsRestoredAndANewerOneIsRefused)
+{
+    const QString older = file(QStringLiteral("older.mdb"));
+    db::createPersonnelDatabase(older, DatabasePassword);
+    addEmployees(older, QStringLiteral("OLD"), 4, 1000);
+    execOn(older, "PRAGMA user_version = 0");
+    const QByteArray olderBytes = contents(older);
+
+    const ToolRun done = tool({QStringLiteral("--restore"), older});
+    ASSERT_EQ(done.code, 0) << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(QStringLiteral("恢复的备份是版本 0 的数据库, 已升级到版本 %1")
+                                      .arg(personnel::currentSchemaVersion())))
+        << done.out.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("pragma user_version")).toInt(), personnel::currentSchemaVersion());
+    EXPECT_EQ(rowCount(env.databasePath(), QStringLiteral("tbygjbxx where length(izp) = 1000")), 4);
+    EXPECT_EQ(contents(older), olderBytes); // the operator's copy is read, never written
+
+    const int newer = personnel::currentSchemaVersion() + 1;
+    const QString newerCopy = file(QStringLiteral("newer.mdb"));
+    db::createPersonnelDatabase(newerCopy, DatabasePassword);
+    execOn(newerCopy, QStringLiteral("PRAGMA user_version = %1").arg(newer).toUtf8().constData());
+    const QByteArray current = contents(env.databasePath());
+    const ToolRun refused = tool({QStringLiteral("--restore"), newerCopy});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("perlona-setup: 不能恢复 %1：%2\n当前数据库未改动。\n")
+                               .arg(newerCopy, personnel::newerDatabaseMessage(QStringLiteral("这份备份"), newer)));
+    EXPECT_EQ(contents(env.databasePath()), current);
+}
+
+TEST_F(RestoreTest, CheckPrintsTheDatabasesVersion)
+{
+    const int current = personnel::currentSchemaVersion();
+    struct Case {
+        int recorded;
+        QString line;
+    } cases[] = {
+        {current, QStringLiteral("[正常] 数据库版本: 版本 %1").arg(current)},
+        {0, QStringLiteral("[正常] 数据库版本: 版本 0, 本程序的版本是 %1").arg(current)},
+        {current + 1, QStringLiteral("[失败] 数据库版本: ") + personnel::newerDatabaseMessage(env.databasePath(), current + 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.recorded);
+        execOn(env.databasePath(), QStringLiteral("PRAGMA user_version = %1").arg(c.recorded).toUtf8().constData());
+        const ToolRun check = tool({QStringLiteral("--check")});
+        EXPECT_TRUE(check.out.contains(c.line)) << check.out.toStdString();
+    }
 }
 
 TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsAndMarksADamagedCopy)

@@ -35,6 +35,15 @@ QString Dialect::readOnlySession() const
     return QStringLiteral("pragma query_only = 1");
 }
 
+QString Dialect::differs(const QString &column, const QString &expression) const
+{
+    // The file keeps no negative zero (an integral real is stored as an integer).
+    if (m_engine == Engine::Postgres)
+        return QStringLiteral("(%1 is distinct from %2 or (%1 = 0 and cast(%1 as text) <> cast(%2 as text)))")
+            .arg(column, expression);
+    return QStringLiteral("%1 is not %2").arg(column, expression);
+}
+
 QString Dialect::byteLength(const QString &column) const
 {
     if (m_engine == Engine::Postgres)

@@ -23,6 +23,10 @@ public:
     QString daysFrom(const QString &dateColumn) const;
     // A statement after which the connection only reads.
     QString readOnlySession() const;
+    // True where the value of `column` is not that of `expression`, bit for
+    // bit: Null differs from a number, and on the server a negative zero
+    // from a zero (which compare equal).
+    QString differs(const QString &column, const QString &expression) const;
     // The size in bytes of a long binary column's value.
     QString byteLength(const QString &column) const;
     // Whether "select *" returns the row identity "rowid" as a column (then

@@ -11,6 +11,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
+#include "SchemaVersion.h"
 #include "detail/PasswordGate.h"
 #include "detail/SqliteHandle.h"
 
@@ -139,6 +140,37 @@ bool gateOpens(const QString &path, const QString &password)
         return true;
     } catch (const db::DbError &) {
         return false;
+    }
+}
+
+// Takes the staged copy to this program's layout and returns the version it
+// had; the file to restore itself is never written. A newer copy is refused;
+// one that is damaged or not a personnel database is left to the check after,
+// which says why.
+int upgradeStaged(const QString &staged, const QString &cannot)
+{
+    std::optional<backup::Sqlite> db;
+    int layout = 0;
+    try {
+        db = backup::openFile(staged, SQLITE_OPEN_READWRITE);
+        layout = personnel::fileVersion(db->get());
+    } catch (const db::DbError &) {
+        return 0;
+    } catch (const backup::BackupError &) {
+        return 0;
+    }
+    if (layout > personnel::currentSchemaVersion())
+        refuse(cannot + personnel::newerDatabaseMessage(QStringLiteral("这份备份"), layout) + unchanged());
+    if (layout == 0 || !backup::PersonnelFile::integrityProblem(db->get()).isEmpty())
+        return layout;
+    try {
+        const int version = personnel::recordedFileVersion(db->get());
+        personnel::upgradeFile(db->get());
+        return version;
+    } catch (const personnel::SchemaError &e) {
+        refuse(cannot + e.message() + unchanged());
+    } catch (const db::DbError &e) {
+        refuse(cannot + e.description() + unchanged());
     }
 }
 
@@ -340,6 +372,7 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
                + unchanged());
 
     StagedFile staged(options.folder, file);
+    const int version = upgradeStaged(staged.path(), cannot);
     const QString problem = backup::PersonnelFile::problem(staged.path());
     if (!problem.isEmpty())
         refuse(cannot + problem + unchanged());
@@ -364,6 +397,10 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
     staged.replace(database);
     if (!kept.isEmpty())
         say(QStringLiteral("恢复前的数据库已备份为 %1").arg(kept));
+    if (version < personnel::currentSchemaVersion())
+        say(QStringLiteral("恢复的备份是版本 %1 的数据库, 已升级到版本 %2")
+                .arg(version)
+                .arg(personnel::currentSchemaVersion()));
     if (passwordChanged)
         say(QStringLiteral("恢复的数据库已改用设置中的数据库密码"));
     say(QStringLiteral("已从 %1 恢复数据库 %2").arg(file, database));

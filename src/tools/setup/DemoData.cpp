@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "Recordset.h"
+#include "NetPay.h"
 #include "Transaction.h"
 
 #include <QDate>
@@ -167,8 +168,7 @@ int DemoData::fill(db::Connection &connection)
         ++index;
     }
     db::Command net(connection);
-    net.setText(QStringLiteral(
-        "update tbyggz set fsfgz=(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)"));
+    net.setText(salary::netPayRecomputation(net.dialect()));
     net.execute();
     transaction.commit();
     return index;
