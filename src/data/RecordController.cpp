@@ -147,10 +147,11 @@ void RecordController::checkWiring(QWidget *form) const
         if (!fits(w, c.travel))
             throw WiringError(QStringLiteral("%1 of %2 is not %3").arg(c.control, form->objectName(),
                                                                     QLatin1String(kindName(c.travel))));
-        // An import keeps line breaks where the window's box does.
+        // An import lets line breaks into a column declared multi-line: its
+        // box must keep them too.
         const bool keepsBreaks = qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
-        if (c.travel == Travel::Text && c.multiLine != keepsBreaks)
-            throw WiringError(QStringLiteral("column %1: multiLine does not match %2").arg(c.column, c.control));
+        if (c.travel == Travel::Text && c.multiLine && !keepsBreaks)
+            throw WiringError(QStringLiteral("column %1 is multi-line but %2 is not").arg(c.column, c.control));
     }
     if (!m_setup.keyControl.isEmpty() && !isTextControl(find(m_setup.keyControl, "key control")))
         throw WiringError(QStringLiteral("key control %1 has no text").arg(m_setup.keyControl));

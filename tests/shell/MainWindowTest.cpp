@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 #include "ShowWindow.h"
 #include "frmMain.h"
+#include "frmImport.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -55,6 +56,7 @@ protected:
         if (forms::isWindowOpen<frmYggzpj>()) open << QStringLiteral("frmYggzpj");
         if (forms::isWindowOpen<frmYggz>()) open << QStringLiteral("frmYggz");
         if (forms::isWindowOpen<frmXgmm>()) open << QStringLiteral("frmXgmm");
+        if (forms::isWindowOpen<frmImport>()) open << QStringLiteral("frmImport");
         return open;
     }
 
@@ -64,6 +66,7 @@ protected:
         if (name == QLatin1String("frmYgkqxx")) return forms::openWindow<frmYgkqxx>();
         if (name == QLatin1String("frmYggzpj")) return forms::openWindow<frmYggzpj>();
         if (name == QLatin1String("frmYggz")) return forms::openWindow<frmYggz>();
+        if (name == QLatin1String("frmImport")) return forms::openWindow<frmImport>();
         return forms::openWindow<frmXgmm>();
     }
 
@@ -71,7 +74,7 @@ protected:
     QTreeWidget *tree = nullptr;
 };
 
-TEST_F(MainWindowTest, TreeHasTheCollapsedRootAndTheSixChildrenInOrder)
+TEST_F(MainWindowTest, TreeHasTheCollapsedRootTheSixChildrenInOrderAndTheNewWindowsAfterThem)
 {
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem *root = tree->topLevelItem(0);
@@ -81,9 +84,9 @@ TEST_F(MainWindowTest, TreeHasTheCollapsedRootAndTheSixChildrenInOrder)
 
     const QStringList texts{QStringLiteral("员工基本信息"), QStringLiteral("员工考勤信息"),
                             QStringLiteral("员工工作评价信息"), QStringLiteral("员工工资信息"),
-                            QStringLiteral("登录密码修改"), QStringLiteral("帮助")};
+                            QStringLiteral("登录密码修改"), QStringLiteral("帮助"), QStringLiteral("数据导入")};
     const QStringList keys{QStringLiteral("ygjbxx"), QStringLiteral("ygkqxx"), QStringLiteral("yggzpj"),
-                           QStringLiteral("yggzxx"), QStringLiteral("mmxg"), QStringLiteral("help")};
+                           QStringLiteral("yggzxx"), QStringLiteral("mmxg"), QStringLiteral("help"), QStringLiteral("import")};
     ASSERT_EQ(root->childCount(), texts.size());
     QSet<qint64> pictures{root->icon(0).cacheKey()};
     EXPECT_FALSE(root->icon(0).isNull());
@@ -93,7 +96,7 @@ TEST_F(MainWindowTest, TreeHasTheCollapsedRootAndTheSixChildrenInOrder)
         EXPECT_FALSE(root->child(i)->icon(0).isNull()) << i;
         pictures.insert(root->child(i)->icon(0).cacheKey());
     }
-    EXPECT_EQ(pictures.size(), 7); // pictures 1 to 7, each node its own
+    EXPECT_EQ(pictures.size(), 7); // pictures 1 to 7, each of the first six nodes its own
     const QFont nodeFont = tree->font();
     EXPECT_EQ(nodeFont.family(), QStringLiteral("黑体"));
     EXPECT_DOUBLE_EQ(nodeFont.pointSizeF(), 27.75);
@@ -140,7 +143,8 @@ TEST_P(MainWindowRoute, NodeOpensItsWindowOnceAndASecondClickBringsItForward)
 INSTANTIATE_TEST_SUITE_P(Nodes, MainWindowRoute,
                          ::testing::Values(RouteCase{"员工基本信息", "tbYgjbxx"}, RouteCase{"员工考勤信息", "frmYgkqxx"},
                                            RouteCase{"员工工作评价信息", "frmYggzpj"},
-                                           RouteCase{"员工工资信息", "frmYggz"}, RouteCase{"登录密码修改", "frmXgmm"}),
+                                           RouteCase{"员工工资信息", "frmYggz"}, RouteCase{"登录密码修改", "frmXgmm"},
+                                           RouteCase{"数据导入", "frmImport"}),
                          [](const auto &info) { return std::string(info.param.window); });
 
 // The root, and a node whose text is not exactly one of the six, open nothing.
