@@ -45,6 +45,7 @@ frmImport::frmImport(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     ui->cboTable->addItems(import::ImportTarget::titles());
     ui->cboEncoding->addItems({QStringLiteral("自动识别"), QStringLiteral("UTF-8"), QStringLiteral("GB18030")});
     ui->cboSheet->setEnabled(false);
+    ui->tblPreview->verticalHeader()->hide(); // the file's own row numbers are shown
     ui->cmdSaveRefused->setEnabled(false);
     ui->cmdImport->setEnabled(false);
     try {
@@ -269,9 +270,9 @@ void frmImport::importFile()
     m_refused = summary.refusedRows;
     ui->cmdSaveRefused->setEnabled(!m_refused.rows.isEmpty());
     const QString text = summary.text();
-    ui->lbSummary->setText(text);
     forms::MsgBox(text, {forms::Buttons::OK, summary.written ? forms::Icon::Information : forms::Icon::Warning}, title());
-    showPreview();
+    showPreview(); // the rows' verdicts now
+    ui->lbSummary->setText(text);
 }
 
 void frmImport::saveRefused(const QString &path)
