@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "Dialect.h"
+#include "HelpManual.h"
 #include "MsgBox.h"
 #include "PhotoFolder.h"
 #include "ProgramFolder.h"
@@ -42,6 +43,7 @@ frmImport::frmImport(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     recordwindow::prepare(this, recordwindow::Border::Fixed);
+    forms::setHelpSection(this, QStringLiteral("import"));
     ui->cboTable->addItems(import::ImportTarget::titles());
     ui->cboEncoding->addItems({QStringLiteral("自动识别"), QStringLiteral("UTF-8"), QStringLiteral("GB18030")});
     ui->cboSheet->setEnabled(false);

@@ -234,22 +234,31 @@ TEST_F(RestoreTest, CheckPrintsTheDatabasesVersion)
     }
 }
 
-TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsAndMarksADamagedCopy)
+// In the order made, whatever the clock said: a copy named before copies
+// were numbered comes first, a copy made under a clock five years ahead is
+// marked, and one made after it under a clock a year behind comes last.
+TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsInTheOrderMadeAndMarksADamagedCopy)
 {
     addEmployees(env.databasePath(), QStringLiteral("E"), 3);
-    const QDateTime morning(QDate(2026, 12, 20), QTime(8, 0, 0));
-    const backup::CopyResult good = backup::Backup::takeInto(env.databasePath(), backupFolder(), 14, morning);
+    QDir().mkpath(backupFolder());
     writeFile(backupFolder() + QStringLiteral("/vemo-20261221-080000-damaged.mdb"), "broken");
+    const backup::CopyResult ahead =
+        backup::Backup::takeInto(env.databasePath(), backupFolder(), 14, QDateTime(QDate(2031, 12, 20), QTime(8, 0)));
+    const backup::CopyResult behind =
+        backup::Backup::takeInto(env.databasePath(), backupFolder(), 14, QDateTime(QDate(2025, 12, 20), QTime(8, 0)));
 
     const ToolRun r = tool({QStringLiteral("--list-backups")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("备份文件夹: %1\n"
+    const auto size = [](const QString &path) {
+        return QLocale::c().formattedDataSize(QFileInfo(path).size(), 1, QLocale::DataSizeTraditionalFormat);
+    };
+    EXPECT_EQ(r.out, QStringLiteral("备份文件夹: %1 (按做成的先后排列, 最后一份是最新的)\n"
                                     "vemo-20261221-080000-damaged.mdb  2026-12-21 08:00:00  6 bytes  已损坏, 不计入保留的份数\n"
-                                    "vemo-20261220-080000.mdb  2026-12-20 08:00:00  %2  "
+                                    "vemo-000001-20311220-080000.mdb  2031-12-20 08:00:00  %2  (时间晚于现在: 时钟不准)  "
+                                    "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行\n"
+                                    "vemo-000002-20251220-080000.mdb  2025-12-20 08:00:00  %3  "
                                     "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行\n")
-                         .arg(backupFolder(),
-                              QLocale::c().formattedDataSize(QFileInfo(good.path).size(), 1,
-                                                             QLocale::DataSizeTraditionalFormat)));
+                         .arg(backupFolder(), size(ahead.path), size(behind.path)));
 }
 
 TEST_F(RestoreTest, ACurrentDatabaseTheEngineCannotReadIsKeptAsideWholeAndReplaced)

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -182,6 +183,8 @@ QString keepCurrent(const QString &database, const QString &programFolder)
         return {};
     const QString folder = backup::Backup::folderFor(programFolder);
     backup::Backup::prepareFolder(folder);
+    // Numbered as the automatic copies, which a Perlona may be making now.
+    const backup::FolderLock lock(folder);
     const QString target = backup::Backup::newCopyPath(folder, QDateTime::currentDateTime());
     try {
         return backup::Backup::copyTo(database, target).path;
@@ -324,16 +327,24 @@ void BackupCommands::backupTo(const SetupOptions &options, const QString &file)
 void BackupCommands::listBackups(const SetupOptions &options)
 {
     const QString folder = backup::Backup::folderFor(options.folder);
-    const QList<backup::BackupCopy> copies = backup::Backup::copies(folder);
+    QList<backup::BackupCopy> copies = backup::Backup::copies(folder);
     if (copies.isEmpty()) {
         say(QStringLiteral("备份文件夹 %1 中还没有备份").arg(folder));
         return;
     }
-    say(QStringLiteral("备份文件夹: %1").arg(folder));
+    // In the order they were made, whatever the clock said: the last line is the newest.
+    std::reverse(copies.begin(), copies.end());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList ahead;
+    for (const backup::BackupCopy &copy : backup::Backup::copiesInTheFuture(folder, now))
+        ahead << copy.path;
+    say(QStringLiteral("备份文件夹: %1 (按做成的先后排列, 最后一份是最新的)").arg(folder));
     for (const backup::BackupCopy &copy : copies) {
         QString line = QStringLiteral("%1  %2  %3  ")
                            .arg(QFileInfo(copy.path).fileName(),
                                 copy.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), sizeText(copy.size));
+        if (ahead.contains(copy.path))
+            line += QStringLiteral("(时间晚于现在: 时钟不准)  ");
         if (!copy.good) {
             say(line + QStringLiteral("已损坏, 不计入保留的份数"));
             continue;
