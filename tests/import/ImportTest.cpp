@@ -2,13 +2,17 @@
 #include "ImportRun.h"
 #include "PersonnelFixture.h"
 #include "TestFiles.h"
+#include "PhotoFolder.h"
 #include "XlsxReader.h"
 
 #include "Connection.h"
 #include "DeploymentSettings.h"
 #include <QBuffer>
 #include <QDate>
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 
 using namespace import;
 
@@ -250,6 +254,33 @@ TEST_P(ImportOnEngine, XlsxCellsTakeTheirTypesIntoTheTable)
     EXPECT_EQ(s.added, 1);
     EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz")).toDouble(), 1234.5);
     EXPECT_EQ(scalar(QStringLiteral("select fbt from tbyggz")).toDouble(), 7.0);
+}
+
+TEST_P(ImportOnEngine, PhotosFromAFolderGoToTheEmployeesTheyAreNamedAfter)
+{
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('0012', '张三'), ('0013', '李四')"));
+    const QString folder = env.root() + QStringLiteral("/photos");
+    QDir().mkpath(folder);
+    QImage picture(40, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    testsupport::writeFile(folder + QStringLiteral("/0012.png"), png);
+    testsupport::writeFile(folder + QStringLiteral("/0012.jpg"), png);
+    testsupport::writeFile(folder + QStringLiteral("/0013.jpg"), "not a picture");
+    testsupport::writeFile(folder + QStringLiteral("/9999.png"), png);
+
+    const PhotoReport report = importPhotos(folder, connection);
+    EXPECT_EQ(report.stored, 1);
+    EXPECT_EQ(report.unused, (QStringList{
+                                 QStringLiteral("0012.png:员工编号“0012”已用了文件 0012.jpg"),
+                                 QStringLiteral("0013.jpg:所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!"),
+                                 QStringLiteral("9999.png:没有员工编号为“9999”的员工"),
+                             }));
+    EXPECT_EQ(scalar(QStringLiteral("select izp from tbygjbxx where cbh='0012'")).toByteArray(), png);
+    EXPECT_TRUE(scalar(QStringLiteral("select izp from tbygjbxx where cbh='0013'")).isNull());
 }
 
 } // namespace
