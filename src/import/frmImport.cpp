@@ -12,6 +12,7 @@
 #include "PhotoFolder.h"
 #include "ProgramFolder.h"
 #include "RecordWindow.h"
+#include "ShowWindow.h"
 #include "XlsxReader.h"
 #include "ui_frmImport.h"
 #include <QComboBox>
@@ -96,6 +97,22 @@ frmImport::frmImport(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
 }
 
 frmImport::~frmImport() = default;
+
+frmImport *frmImport::showFor(const QWidget *recordWindow)
+{
+    // Each record window is named after its class, its table after the same initials.
+    static const std::pair<const char *, import::ImportTarget::Table> tables[] = {
+        {"tbYgjbxx", import::ImportTarget::Employees},
+        {"frmYgkqxx", import::ImportTarget::Attendance},
+        {"frmYggzpj", import::ImportTarget::Evaluations},
+        {"frmYggz", import::ImportTarget::Salaries},
+    };
+    frmImport *window = forms::showWindow<frmImport>();
+    for (const auto &[name, table] : tables)
+        if (recordWindow && recordWindow->objectName() == QLatin1String(name))
+            window->ui->cboTable->setCurrentIndex(table);
+    return window;
+}
 
 std::unique_ptr<import::SheetReader> frmImport::newReader() const
 {

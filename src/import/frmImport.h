@@ -16,6 +16,10 @@ public:
     explicit frmImport(QWidget *parent = nullptr);
     ~frmImport() override;
 
+    // Opens (or raises) the import window on the table of `recordWindow`
+    // (the employee, attendance, evaluation or salary window).
+    static frmImport *showFor(const QWidget *recordWindow);
+
     // What the file dialogs would choose (the buttons ask, tests call these).
     void openFile(const QString &path);
     void importFile();

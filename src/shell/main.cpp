@@ -1,5 +1,8 @@
 #include "ChineseFonts.h"
+#include "GridTools.h"
+#include "ProgramValues.h"
 #include "QtTranslation.h"
+#include "frmImport.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -14,6 +17,9 @@ int main(int argc, char **argv)
     forms::installQtTranslation();
     // Every window without an icon of its own, the record windows among them, shows the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
+    // Printed pages name the operator whom the sign-in admitted.
+    data::GridTools::setOperatorName([] { return CurrentOperator; });
+    data::GridTools::setImporter([](QWidget *window) { frmImport::showFor(window); });
     if (const int failed = modStart::startUp())
         return failed;
     return app.exec();
