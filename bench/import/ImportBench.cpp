@@ -71,9 +71,9 @@ QString writeXlsx(int rows, int remarkChars)
     const QString path = at(QStringLiteral("staff-%1.xlsx").arg(rows));
     if (QFile::exists(path))
         return path;
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    // Shared strings, as Excel and LibreOffice write them: the preview reads
+    // the whole table of them before the first row.
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     for (int c = 0; c < Captions.size(); ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), Captions[c].toUtf8().constData(), nullptr);
