@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -18,8 +19,13 @@ protected:
     void TearDown() override
     {
         data::GridTools::setImporter({});
+        // Guarded: deleting one window may take others (its menu) with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            delete w;
+            windows.append(w);
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PersonnelFixture::TearDown();
     }
 };
