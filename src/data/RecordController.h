@@ -100,9 +100,9 @@ public:
     // Whether a numeric column takes the text: a decimal number (blanks around
     // it allowed), finite, no hexadecimal, no group separators.
     static bool isAmount(const QString &text);
-    // The text for a value that the column's type refuses, named by its
+    // The text for a value that a column of `type` refuses, named by its
     // caption ("底薪的值不是有效的数字", "出生日期的值不是有效的日期").
-    static QString refusedValue(const Column &column);
+    static QString refusedValue(const QString &caption, db::FieldType type);
 
     virtual ~RecordController(); // releases (quietly once the program is ending)
     RecordController(const RecordController &) = delete;

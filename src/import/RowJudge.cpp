@@ -18,6 +18,20 @@ using Travel = RecordController::Travel;
 // The day the attendance window stores for an empty date box.
 const QDate EmptyAttendanceDate(1900, 1, 1);
 
+// The refusal of a value for a column, in the words its window uses.
+QString refusal(const RecordController::Column &column, db::ColumnKind kind)
+{
+    db::FieldType type = db::FieldType::Text;
+    switch (kind) {
+    case db::ColumnKind::Number: type = db::FieldType::Number; break;
+    case db::ColumnKind::Integer: type = db::FieldType::Integer; break;
+    case db::ColumnKind::Date: type = db::FieldType::Date; break;
+    case db::ColumnKind::DateTime: type = db::FieldType::DateTime; break;
+    default: break;
+    }
+    return RecordController::refusedValue(column.caption.isEmpty() ? column.column : column.caption, type);
+}
+
 } // namespace
 
 QString Verdict::word(Kind kind)
@@ -72,7 +86,7 @@ QVariant RowJudge::value(int column, const QVariant &cell, QString &refusal) con
             return cell;
         if (cell.typeId() == QMetaType::QString && RecordController::isAmount(cell.toString()))
             return QLocale::c().toDouble(cell.toString().trimmed());
-        refusal = RecordController::refusedValue(c);
+        refusal = import::refusal(c, m_target.kind(column));
         return {};
     case db::ColumnKind::Date:
     case db::ColumnKind::DateTime: {
@@ -86,7 +100,7 @@ QVariant RowJudge::value(int column, const QVariant &cell, QString &refusal) con
         else if (cell.typeId() == QMetaType::QString)
             d = parseDateText(cell.toString());
         if (!d.isValid()) {
-            refusal = RecordController::refusedValue(c);
+            refusal = import::refusal(c, m_target.kind(column));
             return {};
         }
         return d;

@@ -185,7 +185,7 @@ TEST_P(ImportOnEngine, AllOrReadyAndTheRefusedRowsSavedToMend)
     EXPECT_EQ(ready.text(), QStringLiteral("新增 2 行,更新 0 行,跳过 0 行,拒绝 1 行。"));
     EXPECT_EQ(count("tbyggz"), 2);
 
-    for (const QString name : {QStringLiteral("refused.csv"), QStringLiteral("refused.xlsx")}) {
+    for (const QString &name : {QStringLiteral("refused.csv"), QStringLiteral("refused.xlsx")}) {
         const QString saved = env.root() + QLatin1Char('/') + name;
         ready.refusedRows.save(saved);
         std::unique_ptr<SheetReader> back;

@@ -2,6 +2,7 @@
 
 #include "ConnectionString.h"
 #include "DbError.h"
+#include "FileAccess.h"
 #include "FileInPlace.h"
 #include "PasswordGate.h"
 #include "Snapshot.h"
@@ -19,11 +20,11 @@ namespace {
 
 constexpr int DefaultBusyTimeoutMs = 5000;
 
-QString quoteIdentifier(const QString &name)
+// The cause that the file's and folder's modes tell, on a line of its own.
+QString cause(const QString &path)
 {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    const QString problem = databaseFileProblem(path);
+    return problem.isEmpty() ? QString() : QStringLiteral("（%1）").arg(problem);
 }
 
 // Open failures get a description that says what is wrong with the file.
@@ -37,9 +38,9 @@ QString quoteIdentifier(const QString &name)
     case SQLITE_LOCKED:
         throw DbError(Err::Fail, QStringLiteral("数据库文件被其他程序锁定：") + path);
     case SQLITE_READONLY:
-        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + path);
+        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + path + cause(path));
     case SQLITE_CANTOPEN:
-        throw DbError(Err::Fail, QStringLiteral("无法打开数据库文件：") + path);
+        throw DbError(Err::Fail, QStringLiteral("无法打开数据库文件：") + path + cause(path));
     default:
         throw e;
     }
@@ -76,7 +77,7 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
     // A file the process may not write opens read-only without a word; WAL
     // also needs to create its side files in the folder.
     if (sqlite3_db_readonly(raw, "main") == 1 || !QFileInfo(file.absolutePath()).isWritable())
-        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + m_path);
+        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + m_path + cause(m_path));
     try {
         sqliteExec(raw, "PRAGMA journal_mode=WAL");
         sqliteExec(raw, "PRAGMA synchronous=FULL");
@@ -408,14 +409,8 @@ bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &column
 
 std::unique_ptr<Snapshot> SqliteProvider::query(const QString &sql, const QVector<QVariant> &parameters)
 {
-    static const QRegularExpression wholeTable(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (parameters.isEmpty()) {
-        const auto m = wholeTable.match(sql);
-        if (m.hasMatch())
-            return tableSnapshot(m.captured(1));
-    }
+    if (const QString table = wholeTableOf(sql, parameters); !table.isEmpty())
+        return tableSnapshot(table);
     auto snapshot = std::make_unique<Snapshot>();
     run(sql, parameters, [&](SqliteStatement &st) {
         const int n = sqlite3_column_count(st.handle());
