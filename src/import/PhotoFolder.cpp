@@ -52,7 +52,7 @@ PhotoReport importPhotos(const QString &folder, db::Connection &connection)
         taken.insert(number, name);
         photos.append({number, std::move(picture.bytes)});
     }
-    db::Transaction transaction(connection);
+    db::Transaction transaction(connection, {QStringLiteral("tbygjbxx")});
     db::Command update(connection);
     update.setText(QStringLiteral("update tbygjbxx set izp=? where cbh=?"));
     for (const auto &[number, bytes] : photos) {

@@ -1,7 +1,9 @@
 #include "Transaction.h"
 
+#include "Command.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "Dialect.h"
 #include "detail/Provider.h"
 
 namespace db {
@@ -17,26 +19,50 @@ detail::Provider &providerOf(Connection &connection)
 
 } // namespace
 
-Transaction::Transaction(Connection &connection) : m_connection(connection)
+Transaction::Transaction(Connection &connection, const QStringList &tables) : m_connection(connection)
 {
-    providerOf(m_connection).begin();
+    const QStringList begin = connection.dialect().beginWriting(tables);
+    // Begun by the provider: a BEGIN sent as a statement does not hold on
+    // every ODBC driver while it commits each statement by itself.
+    providerOf(connection).begin(begin.first());
+    m_open = true;
+    try {
+        for (qsizetype i = 1; i < begin.size(); ++i)
+            run(begin[i]);
+    } catch (const DbError &) {
+        // The destructor of an object never made does not run.
+        rollbackQuietly();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
 {
-    if (!m_open)
-        return;
+    if (m_open)
+        rollbackQuietly();
+}
+
+void Transaction::rollbackQuietly() noexcept
+{
+    m_open = false;
     try {
         providerOf(m_connection).rollback();
-    } catch (const DbError &) {
-        // The engine drops an open transaction when the connection goes.
+    } catch (...) {
+        // A connection that went away took its transaction with it.
     }
 }
 
 void Transaction::commit()
 {
-    providerOf(m_connection).commit(); // a failed commit is rolled back by the guard
     m_open = false;
+    providerOf(m_connection).commit();
+}
+
+void Transaction::run(const QString &sql)
+{
+    Command command(m_connection);
+    command.setText(sql);
+    command.execute();
 }
 
 } // namespace db

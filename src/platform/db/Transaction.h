@@ -1,24 +1,29 @@
 #pragma once
 
+#include <QStringList>
+
 namespace db {
 
 class Connection;
 
-// The statements on a connection from here to commit() as one change: rolled
-// back when the guard goes without commit(), so a failure or a cancel leaves
-// nothing half-done.
+// A transaction on a connection that writes the tables it names, the only
+// writer of them until it ends; rolled back unless commit() was called.
 class Transaction {
 public:
-    explicit Transaction(Connection &connection); // throws DbError
-    ~Transaction();                               // rolls back quietly unless committed
+    // Throws DbError when the transaction cannot begin.
+    Transaction(Connection &connection, const QStringList &tables);
+    ~Transaction(); // rolls back quietly, never throws
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    void commit(); // throws DbError; a commit that fails is rolled back
+    // Throws DbError; the transaction is over either way.
+    void commit();
 
 private:
+    void run(const QString &sql);
+    void rollbackQuietly() noexcept;
     Connection &m_connection;
-    bool m_open = true;
+    bool m_open = false;
 };
 
 } // namespace db

@@ -158,7 +158,7 @@ bool DemoData::tablesEmpty(db::Connection &connection)
 int DemoData::fill(db::Connection &connection)
 {
     // All sample rows go in together or not at all.
-    db::Transaction transaction(connection);
+    db::Transaction transaction(connection, {QStringLiteral("tbygjbxx"), QStringLiteral("tbygkqxx"), QStringLiteral("tbyggzpj"), QStringLiteral("tbyggz")});
     int index = 0;
     for (const Employee &e : employees) {
         insertEmployee(connection, e, index);

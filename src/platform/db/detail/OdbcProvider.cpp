@@ -169,7 +169,7 @@ SQLHANDLE OdbcProvider::dbc()
     return m_dbc->get();
 }
 
-void OdbcProvider::begin()
+void OdbcProvider::begin(const QString &)
 {
     const SQLRETURN rc = SQLSetConnectAttrW(dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     m_dbc->check(rc, QStringLiteral("开始事务失败"));

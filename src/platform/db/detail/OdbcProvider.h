@@ -34,7 +34,7 @@ public:
     const Dialect &dialect() const override { return *m_dialect; }
     // The driver's own: a BEGIN sent as a statement does not hold on every
     // driver while it commits each statement by itself.
-    void begin() override;
+    void begin(const QString &sql) override; // the driver's own; `sql` is not sent
     void commit() override;
     void rollback() override;
 

@@ -45,7 +45,7 @@ public:
     virtual const Dialect &dialect() const { return Dialect::sqlite(); }
     // A transaction: the statements until commit or rollback are one change.
     // Throws DbError.
-    virtual void begin() { execute(QStringLiteral("begin"), {}); }
+    virtual void begin(const QString &sql) { execute(sql, {}); }
     virtual void commit() { execute(QStringLiteral("commit"), {}); }
     virtual void rollback() { execute(QStringLiteral("rollback"), {}); }
 };
