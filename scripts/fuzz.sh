@@ -22,7 +22,7 @@ cmake --build "$dir" --target perlona_fuzzers -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-targets=(fuzz_connection_string fuzz_masked_date fuzz_photo)
+targets=(fuzz_connection_string fuzz_masked_date fuzz_photo fuzz_csv fuzz_xlsx)
 declare -A pid
 mkdir -p "$dir/crashes"
 for t in "${targets[@]}"; do

@@ -6,7 +6,7 @@ PERLONA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libsqlite3-dev sqlite3 libxlsxwriter-dev python3-openpyxl poppler-utils
   unixodbc-dev unixodbc odbcinst libsqliteodbc
-  libsodium-dev
+  libsodium-dev libminizip-dev libreoffice-calc-nogui
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   postgresql odbc-postgresql
   fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n xdg-utils xvfb xauth

@@ -1,8 +1,6 @@
 #include "clsYgkqxx.h"
 
-namespace {
-
-RecordController::Setup attendanceSetup()
+RecordController::Setup clsYgkqxx::setup()
 {
     using Travel = RecordController::Travel;
     using Saved = RecordController::Saved;
@@ -42,6 +40,4 @@ RecordController::Setup attendanceSetup()
     return s;
 }
 
-} // namespace
-
-clsYgkqxx::clsYgkqxx() : FullRecordController(attendanceSetup()) {}
+clsYgkqxx::clsYgkqxx() : FullRecordController(setup()) {}

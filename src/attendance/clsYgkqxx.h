@@ -7,5 +7,7 @@
 class clsYgkqxx : public FullRecordController {
 public:
     clsYgkqxx();
+    // The table, its columns with their controls and captions, the key.
+    static Setup setup();
 
 };

@@ -43,6 +43,12 @@ std::function<QString()> &operatorName()
     return name;
 }
 
+std::function<void(QWidget *)> &importer()
+{
+    static std::function<void(QWidget *)> open;
+    return open;
+}
+
 const QString XlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
 const QString PdfFilter = QStringLiteral("PDF 文件 (*.pdf)");
@@ -163,6 +169,11 @@ void GridTools::setFileChooser(FileChooser chooser)
 void GridTools::setOperatorName(std::function<QString()> name)
 {
     operatorName() = std::move(name);
+}
+
+void GridTools::setImporter(std::function<void(QWidget *window)> open)
+{
+    importer() = std::move(open);
 }
 
 QWidget *GridTools::findBar() const
@@ -485,6 +496,13 @@ void GridTools::showMenu(const QPoint &globalPos)
     menu.addAction(QStringLiteral("导出为 PDF…"), this, [this] { exportRows(Format::Pdf); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("打印…\tCtrl+P"), this, [this] { print(); });
+    if (importer() && m_window) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("导入…"), this, [this] {
+            if (m_window)
+                importer()(m_window);
+        });
+    }
     menu.exec(globalPos);
 }
 

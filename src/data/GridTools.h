@@ -30,7 +30,8 @@ class GridTableSource;
 //   header click ascending, descending, back to the table's order.
 //   Ctrl+E       export the rows shown to .xlsx, .csv or .pdf (as chosen).
 //   Ctrl+P       print preview of the rows shown.
-//   context menu 查找…, 导出为 Excel…, 导出为 CSV…, 导出为 PDF…, 打印… on the
+//   context menu 查找…, 导出为 Excel…, 导出为 CSV…, 导出为 PDF…, 打印… (and
+//                导入… once the shell has set an importer) on the
 //                right button, or only with the modifiers given to
 //                setMenuModifiers (where the right button means more).
 // The grid's order is the view's alone: the recordset, and so the record
@@ -82,6 +83,9 @@ public:
     // Who is printed as the operator on each page; the shell sets it when
     // the sign-in admits someone.
     static void setOperatorName(std::function<QString()> name);
+    // What the menu's 导入… does for the grid's window; the shell sets it,
+    // and without it the menu offers no import.
+    static void setImporter(std::function<void(QWidget *window)> open);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

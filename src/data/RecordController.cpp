@@ -150,9 +150,15 @@ void RecordController::checkWiring(QWidget *form) const
                 throw WiringError(QStringLiteral("column %1 is saved or shown but has no control").arg(c.column));
             continue;
         }
-        if (!fits(find(c.control, "column control"), c.travel))
+        QWidget *w = find(c.control, "column control");
+        if (!fits(w, c.travel))
             throw WiringError(QStringLiteral("%1 of %2 is not %3").arg(c.control, form->objectName(),
                                                                     QLatin1String(kindName(c.travel))));
+        // An import lets line breaks into a column declared multi-line: its
+        // box must keep them too.
+        const bool keepsBreaks = qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
+        if (c.travel == Travel::Text && c.multiLine && !keepsBreaks)
+            throw WiringError(QStringLiteral("column %1 is multi-line but %2 is not").arg(c.column, c.control));
     }
     if (!m_setup.keyControl.isEmpty() && !isTextControl(find(m_setup.keyControl, "key control")))
         throw WiringError(QStringLiteral("key control %1 has no text").arg(m_setup.keyControl));
@@ -340,16 +346,42 @@ void RecordController::requireAmount(const Column &column, const QVariant &value
     const db::FieldType type = rs.fieldType(field);
     if (type != db::FieldType::Number && type != db::FieldType::Integer)
         return;
+    if (!isAmount(value.toString()))
+        throw db::DbError(db::Err::CantConvertValue, QStringLiteral("列 %1 的值不符合要求").arg(column.column),
+                          column.column, db::Constraint::Check);
+}
+
+bool RecordController::isAmount(const QString &text)
+{
     // What a valid amount is, decided here once, so that every engine accepts
-    // and refuses the same texts: a decimal number (blanks around it allowed),
-    // finite, no hexadecimal, no group separators.
+    // and refuses the same texts.
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double amount = c.toDouble(value.toString().trimmed(), &ok);
-    if (!ok || !std::isfinite(amount))
-        throw db::DbError(db::Err::CantConvertValue, QStringLiteral("列 %1 的值不符合要求").arg(column.column),
-                          column.column, db::Constraint::Check);
+    const double amount = c.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(amount);
+}
+
+QString RecordController::storedText(const Column &column, const QString &text)
+{
+    return column.trimmed ? forms::trimBlanks(text) : text;
+}
+
+QString RecordController::lineBreakRefusal(const Column &column)
+{
+    return QStringLiteral("%1 中不能有换行或控制字符,请重新输入!")
+        .arg(column.caption.isEmpty() ? column.column : column.caption);
+}
+
+QString RecordController::refusedValue(const QString &caption, db::FieldType type)
+{
+    switch (type) {
+    case db::FieldType::Number: return caption + QStringLiteral("的值不是有效的数字");
+    case db::FieldType::DateTime: return caption + QStringLiteral("的值不是有效的日期时间");
+    case db::FieldType::Date: return caption + QStringLiteral("的值不是有效的日期");
+    case db::FieldType::Integer: return caption + QStringLiteral("的值不是有效的整数");
+    default: return caption + QStringLiteral("的值不符合要求");
+    }
 }
 
 int RecordController::fieldIndex(const QString &column) const
@@ -553,9 +585,8 @@ QVariant RecordController::controlValue(const Column &column) const
     case Travel::Text: {
         const QString text = controlText(column.control);
         if (isSingleLine(w) && forms::breaksSingleLine(text))
-            throw InputError(QStringLiteral("%1 中不能有换行或控制字符,请重新输入!")
-                                 .arg(column.caption.isEmpty() ? column.column : column.caption));
-        return column.trimmed ? forms::trimBlanks(text) : text;
+            throw InputError(lineBreakRefusal(column));
+        return storedText(column, text);
     }
     case Travel::Date:
         return forms::pickedDate(static_cast<QDateTimeEdit *>(w));
@@ -638,28 +669,20 @@ QString RecordController::describe(const db::DbError &error) const
     const QString &name = error.column();
     if (name.isEmpty() || error.constraint() == db::Constraint::None)
         return error.description();
-    QString caption = name;
+    Column column{name, QString(), name};
     for (const Column &c : m_setup.columns)
         if (c.column == name && !c.caption.isEmpty())
-            caption = c.caption;
+            column.caption = c.caption;
     switch (error.constraint()) {
-    case db::Constraint::Unique: return caption + QStringLiteral("已存在");
-    case db::Constraint::NotNull: return caption + QStringLiteral("不能为空");
+    case db::Constraint::Unique: return column.caption + QStringLiteral("已存在");
+    case db::Constraint::NotNull: return column.caption + QStringLiteral("不能为空");
     default: break;
     }
     // What the column holds, as the open recordset reports its type.
-    for (int c = 0; !rs.fieldName(c).isEmpty(); ++c) {
-        if (rs.fieldName(c).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        switch (rs.fieldType(c)) {
-        case db::FieldType::Number: return caption + QStringLiteral("的值不是有效的数字");
-        case db::FieldType::DateTime: return caption + QStringLiteral("的值不是有效的日期时间");
-        case db::FieldType::Date: return caption + QStringLiteral("的值不是有效的日期");
-        case db::FieldType::Integer: return caption + QStringLiteral("的值不是有效的整数");
-        default: break;
-        }
-    }
-    return caption + QStringLiteral("的值不符合要求");
+    for (int c = 0; !rs.fieldName(c).isEmpty(); ++c)
+        if (rs.fieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return refusedValue(column.caption, rs.fieldType(c));
+    return refusedValue(column.caption, db::FieldType::Text);
 }
 
 void RecordController::showInputError(const InputError &error)

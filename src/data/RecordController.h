@@ -61,6 +61,7 @@ public:
         Travel travel = Travel::Text;
         Saved saved = Saved::Always;
         bool trimmed = false;         // stored without surrounding blanks (names)
+        bool multiLine = false;       // its control keeps line breaks (checked by Form)
     };
 
     // What a controller plugs into the frame.
@@ -89,6 +90,19 @@ public:
     static Setup keyedByName(const QString &table);
     // The name column of such a window: stored without surrounding blanks.
     static Column nameColumn();
+
+    // How a text becomes a column's stored value, the same for a box of a
+    // window and a cell of an imported file.
+    // The text as stored: without surrounding blanks for a trimmed column.
+    static QString storedText(const Column &column, const QString &text);
+    // Why a single-line column refuses a text with a line break.
+    static QString lineBreakRefusal(const Column &column);
+    // Whether a numeric column takes the text: a decimal number (blanks around
+    // it allowed), finite, no hexadecimal, no group separators.
+    static bool isAmount(const QString &text);
+    // The text for a value that a column of `type` refuses, named by its
+    // caption ("底薪的值不是有效的数字", "出生日期的值不是有效的日期").
+    static QString refusedValue(const QString &caption, db::FieldType type);
 
     virtual ~RecordController(); // releases (quietly once the program is ending)
     RecordController(const RecordController &) = delete;

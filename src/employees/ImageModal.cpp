@@ -23,12 +23,6 @@ namespace {
 constexpr qint64 BlockSize = 100;
 const QString PhotoColumn = QStringLiteral("izp");
 
-struct PictureFile {
-    QByteArray bytes;
-    QString refusal; // why the file cannot be a photo; empty when it can
-    forms::Icon icon = forms::Icon::Information;
-};
-
 // The picture a file declares, without decoding it; empty when unknown.
 QSize declaredSize(const QByteArray &bytes)
 {
@@ -59,7 +53,21 @@ bool beyondPixelLimit(const QByteArray &bytes)
     return size.isValid() && qint64(size.width()) * size.height() > MaxPhotoPixels;
 }
 
-// The whole file, read before the row is touched, or why it is refused.
+} // namespace
+
+// Only what the photo control can show is stored; the content decides, not
+// the file's name.
+bool isShowablePicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    allowPhotoSizedImages();
+    QImageReader reader(&buffer);
+    static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
+    return formats.contains(reader.format()) && !beyondPixelLimit(bytes) && !reader.read().isNull();
+}
+
 PictureFile readPictureFile(const QString &path)
 {
     const QString missing = QStringLiteral("无内容或不存在!");
@@ -98,21 +106,6 @@ PictureFile readPictureFile(const QString &path)
     if (!isShowablePicture(picture.bytes))
         return {{}, QStringLiteral("所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!")};
     return picture;
-}
-
-} // namespace
-
-// Only what the photo control can show is stored; the content decides, not
-// the file's name.
-bool isShowablePicture(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    allowPhotoSizedImages();
-    QImageReader reader(&buffer);
-    static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
-    return formats.contains(reader.format()) && !beyondPixelLimit(bytes) && !reader.read().isNull();
 }
 
 bool StorePhoto(const QString &path, db::Recordset &rs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MsgBox.h"
 #include <QByteArray>
 #include <QString>
 
@@ -17,6 +18,16 @@ inline constexpr qint64 MaxPhotoBytes = 20 * 1024 * 1024;
 // Largest picture, in pixels: a file of a few bytes can declare billions of
 // them, and each display would decode them all.
 inline constexpr qint64 MaxPhotoPixels = 50'000'000;
+
+// A picture file read whole, or why it cannot be a photo.
+struct PictureFile {
+    QByteArray bytes;
+    QString refusal; // empty when it can
+    forms::Icon icon = forms::Icon::Information;
+};
+// Reads the file at `path` under the photo rules: missing or empty, larger
+// than MaxPhotoBytes, beyond MaxPhotoPixels, or not a picture StorePhoto takes.
+PictureFile readPictureFile(const QString &path);
 
 // Copies the picture file at `path` into izp of the current row and writes
 // the row to the database at once. Does nothing without a current row or

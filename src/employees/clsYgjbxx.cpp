@@ -12,7 +12,9 @@ using Saved = RecordController::Saved;
 
 const QString PhotoControl = QStringLiteral("Image1");
 
-RecordController::Setup employeeSetup()
+} // namespace
+
+RecordController::Setup clsYgjbxx::setup()
 {
     RecordController::Setup s;
     s.table = QStringLiteral("tbygjbxx");
@@ -37,7 +39,7 @@ RecordController::Setup employeeSetup()
         {QStringLiteral("vcygzdw"), QStringLiteral("txtVcygzdw"), QStringLiteral("原工作单位")},
         // Moved by the photo routines only, never by a save.
         {QStringLiteral("izp"), PhotoControl, QStringLiteral("照片"), Travel::Photo, Saved::Never},
-        {QStringLiteral("vcbz"), QStringLiteral("txtVcbz"), QStringLiteral("备注")},
+        {QStringLiteral("vcbz"), QStringLiteral("txtVcbz"), QStringLiteral("备注"), Travel::Text, Saved::Always, false, true},
     };
     s.keyColumn = QStringLiteral("cbh");
     s.keyControl = QStringLiteral("txtCbh");
@@ -48,9 +50,7 @@ RecordController::Setup employeeSetup()
     return s;
 }
 
-} // namespace
-
-clsYgjbxx::clsYgjbxx() : FullRecordController(employeeSetup()) {}
+clsYgjbxx::clsYgjbxx() : FullRecordController(setup()) {}
 
 void clsYgjbxx::DisplayContent()
 {

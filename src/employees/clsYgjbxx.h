@@ -7,6 +7,8 @@
 class clsYgjbxx : public FullRecordController {
 public:
     clsYgjbxx();
+    // The table, its columns with their controls and captions, the key.
+    static Setup setup();
 
     // The current row into the controls, its photo into Image1, the grid.
     void DisplayContent() override;

@@ -7,6 +7,8 @@
 class clsYggzpj : public FullRecordController {
 public:
     clsYggzpj();
+    // The table, its columns with their controls and captions, the key.
+    static Setup setup();
 
     // The frame's display, then the four evaluation columns widened so that
     // their texts can be read in the grid.

@@ -2,9 +2,7 @@
 
 #include "NetPay.h"
 
-namespace {
-
-RecordController::Setup salarySetup()
+RecordController::Setup clsYggz::setup()
 {
     RecordController::Setup s = RecordController::keyedByName(QStringLiteral("tbyggz"));
     s.columns = {
@@ -22,9 +20,7 @@ RecordController::Setup salarySetup()
     return s;
 }
 
-} // namespace
-
-clsYggz::clsYggz() : FullRecordController(salarySetup()) {}
+clsYggz::clsYggz() : FullRecordController(setup()) {}
 
 void clsYggz::reportSaveFailure(const db::DbError &error)
 {

@@ -6,6 +6,8 @@
 class clsYggz : public FullRecordController {
 public:
     clsYggz();
+    // The table, its columns with their controls and captions, the key.
+    static Setup setup();
 
     // Recomputes the net pay of every row in one statement (writing the rows
     // it changes), then shows the first row.

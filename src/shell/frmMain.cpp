@@ -10,6 +10,7 @@
 #include "StatusLine.h"
 #include "Twips.h"
 #include "frmGzff.h"
+#include "frmImport.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -34,6 +35,7 @@ const Route routes[] = {
     {"员工工资信息", [] { forms::showWindow<frmYggz>(); }},
     {"登录密码修改", [] { forms::showWindow<frmXgmm>(); }},
     {"工资发放", [] { forms::showWindow<frmGzff>(); }},
+    {"数据导入", [] { forms::showWindow<frmImport>(); }},
 };
 
 const char *const HelpNode = "帮助";
@@ -69,6 +71,7 @@ frmMain::frmMain(QWidget *parent)
     addNode(root, QStringLiteral("help"), QString::fromUtf8(HelpNode), 7);
     // Windows past the six nodes come after them.
     addNode(root, QStringLiteral("gzff"), QStringLiteral("工资发放"), 5);
+    addNode(root, QStringLiteral("import"), QStringLiteral("数据导入"), 2);
     Panel2->setText(QStringLiteral("当前操作员:") + CurrentOperator);
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);

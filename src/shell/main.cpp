@@ -3,6 +3,7 @@
 #include "ProgramValues.h"
 #include "QtTranslation.h"
 #include "QuietStart.h"
+#include "frmImport.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
     // Printed pages name the operator whom the sign-in admitted.
     data::GridTools::setOperatorName([] { return CurrentOperator; });
+    data::GridTools::setImporter([](QWidget *window) { frmImport::showFor(window); });
     if (const int failed = modStart::startUp())
         return failed;
     return app.exec();

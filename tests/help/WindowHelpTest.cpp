@@ -7,6 +7,7 @@
 #include "ProgramValues.h"
 #include "ShownWindow.h"
 #include "frmGzff.h"
+#include "frmImport.h"
 #include "frmMain.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"evaluation", make<frmYggzpj>, "evaluation", "员工工作评价信息"},
                       WindowCase{"salary", make<frmYggz>, "salary", "员工工资信息"},
                       WindowCase{"password", make<frmXgmm>, "password", "登录密码修改"},
-                      WindowCase{"payroll", make<frmGzff>, "payroll", "工资发放"}),
+                      WindowCase{"payroll", make<frmGzff>, "payroll", "工资发放"},
+                      WindowCase{"import", make<frmImport>, "import", "数据导入"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class HelpProcess : public PersonnelFixture {};

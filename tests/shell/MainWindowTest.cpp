@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 #include "ShowWindow.h"
 #include "frmMain.h"
+#include "frmImport.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -55,6 +56,7 @@ protected:
         if (forms::isWindowOpen<frmYggzpj>()) open << QStringLiteral("frmYggzpj");
         if (forms::isWindowOpen<frmYggz>()) open << QStringLiteral("frmYggz");
         if (forms::isWindowOpen<frmXgmm>()) open << QStringLiteral("frmXgmm");
+        if (forms::isWindowOpen<frmImport>()) open << QStringLiteral("frmImport");
         return open;
     }
 
@@ -64,6 +66,7 @@ protected:
         if (name == QLatin1String("frmYgkqxx")) return forms::openWindow<frmYgkqxx>();
         if (name == QLatin1String("frmYggzpj")) return forms::openWindow<frmYggzpj>();
         if (name == QLatin1String("frmYggz")) return forms::openWindow<frmYggz>();
+        if (name == QLatin1String("frmImport")) return forms::openWindow<frmImport>();
         return forms::openWindow<frmXgmm>();
     }
 
@@ -141,7 +144,8 @@ TEST_P(MainWindowRoute, NodeOpensItsWindowOnceAndASecondClickBringsItForward)
 INSTANTIATE_TEST_SUITE_P(Nodes, MainWindowRoute,
                          ::testing::Values(RouteCase{"员工基本信息", "tbYgjbxx"}, RouteCase{"员工考勤信息", "frmYgkqxx"},
                                            RouteCase{"员工工作评价信息", "frmYggzpj"},
-                                           RouteCase{"员工工资信息", "frmYggz"}, RouteCase{"登录密码修改", "frmXgmm"}),
+                                           RouteCase{"员工工资信息", "frmYggz"}, RouteCase{"登录密码修改", "frmXgmm"},
+                                           RouteCase{"数据导入", "frmImport"}),
                          [](const auto &info) { return std::string(info.param.window); });
 
 // The root, and a node whose text is not exactly one of the six, open nothing.

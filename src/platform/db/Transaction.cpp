@@ -4,13 +4,27 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "detail/Provider.h"
 
 namespace db {
+
+namespace {
+
+detail::Provider &providerOf(Connection &connection)
+{
+    if (!connection.provider() || !connection.isOpen())
+        throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+    return *connection.provider();
+}
+
+} // namespace
 
 Transaction::Transaction(Connection &connection, const QStringList &tables) : m_connection(connection)
 {
     const QStringList begin = connection.dialect().beginWriting(tables);
-    run(begin.first());
+    // Begun by the provider: a BEGIN sent as a statement does not hold on
+    // every ODBC driver while it commits each statement by itself.
+    providerOf(connection).begin(begin.first());
     m_open = true;
     try {
         for (qsizetype i = 1; i < begin.size(); ++i)
@@ -32,7 +46,7 @@ void Transaction::rollbackQuietly() noexcept
 {
     m_open = false;
     try {
-        run(QStringLiteral("rollback"));
+        providerOf(m_connection).rollback();
     } catch (...) {
         // A connection that went away took its transaction with it.
     }
@@ -41,7 +55,7 @@ void Transaction::rollbackQuietly() noexcept
 void Transaction::commit()
 {
     m_open = false;
-    run(QStringLiteral("commit"));
+    providerOf(m_connection).commit();
 }
 
 void Transaction::run(const QString &sql)

@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "Recordset.h"
 #include "NetPay.h"
+#include "Transaction.h"
 
 #include <QDate>
 #include <QVariant>
@@ -64,42 +65,6 @@ QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
-
-// All sample rows go in together or not at all.
-class Transaction {
-public:
-    explicit Transaction(db::Connection &connection) : m_connection(connection)
-    {
-        run(QStringLiteral("begin"));
-    }
-    ~Transaction()
-    {
-        if (!m_done) {
-            try {
-                run(QStringLiteral("rollback"));
-            } catch (...) {
-                // Nothing more to undo; the engine drops the open transaction on close.
-            }
-        }
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-    void commit()
-    {
-        run(QStringLiteral("commit"));
-        m_done = true;
-    }
-
-private:
-    void run(const QString &sql)
-    {
-        db::Command cmd(m_connection);
-        cmd.setText(sql);
-        cmd.execute();
-    }
-    db::Connection &m_connection;
-    bool m_done = false;
-};
 
 void insert(db::Connection &connection, const QString &sql, const QVariantList &values)
 {
@@ -192,7 +157,8 @@ bool DemoData::tablesEmpty(db::Connection &connection)
 
 int DemoData::fill(db::Connection &connection)
 {
-    Transaction transaction(connection);
+    // All sample rows go in together or not at all.
+    db::Transaction transaction(connection, {QStringLiteral("tbygjbxx"), QStringLiteral("tbygkqxx"), QStringLiteral("tbyggzpj"), QStringLiteral("tbyggz")});
     int index = 0;
     for (const Employee &e : employees) {
         insertEmployee(connection, e, index);

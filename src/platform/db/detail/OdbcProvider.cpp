@@ -169,6 +169,33 @@ SQLHANDLE OdbcProvider::dbc()
     return m_dbc->get();
 }
 
+void OdbcProvider::begin(const QString &)
+{
+    const SQLRETURN rc = SQLSetConnectAttrW(dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    m_dbc->check(rc, QStringLiteral("开始事务失败"));
+}
+
+void OdbcProvider::commit()
+{
+    endTransaction(SQL_COMMIT, QStringLiteral("提交事务失败"));
+}
+
+void OdbcProvider::rollback()
+{
+    endTransaction(SQL_ROLLBACK, QStringLiteral("回滚事务失败"));
+}
+
+void OdbcProvider::endTransaction(SQLSMALLINT completion, const QString &what)
+{
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc(), completion);
+    // Turning the driver's own commits on again would commit what is left.
+    if (!SQL_SUCCEEDED(rc))
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc->get(), SQL_ROLLBACK);
+    // Every later statement commits by itself again, whatever the end came to.
+    SQLSetConnectAttrW(m_dbc->get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    m_dbc->check(rc, what);
+}
+
 void OdbcProvider::check(const OdbcHandle &stmt, SQLRETURN rc, const QString &what)
 {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)

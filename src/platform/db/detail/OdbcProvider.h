@@ -32,11 +32,17 @@ public:
     int execute(const QString &sql, const QVector<QVariant> &parameters) override;
     QVariant readValue(const QString &table, const QString &column, qint64 rowid) override;
     const Dialect &dialect() const override { return *m_dialect; }
+    // The driver's own: a BEGIN sent as a statement does not hold on every
+    // driver while it commits each statement by itself.
+    void begin(const QString &sql) override; // the driver's own; `sql` is not sent
+    void commit() override;
+    void rollback() override;
 
 private:
     class Bound;
     void connect();
     SQLHANDLE dbc();
+    void endTransaction(SQLSMALLINT completion, const QString &what);
     // Throws the mapping of the statement's failure unless `rc` is a success;
     // a lost connection is dropped first.
     void check(const OdbcHandle &stmt, SQLRETURN rc, const QString &what);

@@ -43,6 +43,11 @@ public:
     virtual QVariant readValue(const QString &table, const QString &column, qint64 rowid) = 0;
     // The SQL of the engine behind the connection.
     virtual const Dialect &dialect() const { return Dialect::sqlite(); }
+    // A transaction: the statements until commit or rollback are one change.
+    // Throws DbError.
+    virtual void begin(const QString &sql) { execute(sql, {}); }
+    virtual void commit() { execute(QStringLiteral("commit"), {}); }
+    virtual void rollback() { execute(QStringLiteral("rollback"), {}); }
 };
 
 } // namespace db::detail

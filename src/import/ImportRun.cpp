@@ -1,0 +1,219 @@
+#include "ImportRun.h"
+
+#include "Command.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "Transaction.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <xlsxwriter.h>
+
+namespace import {
+
+namespace {
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList rowTexts(const SheetRow &row, int columns)
+{
+    QStringList texts;
+    for (int i = 0; i < columns; ++i)
+        texts << (i < row.cells.size() ? cellText(row.cells.at(i)) : QString());
+    return texts;
+}
+
+} // namespace
+
+void RefusedRows::save(const QString &path) const
+{
+    int columns = header.cells.size();
+    for (const auto &r : rows)
+        columns = std::max(columns, int(r.first.cells.size()));
+    const QString reason = QStringLiteral("拒绝原因");
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        const QByteArray file = QFile::encodeName(path);
+        lxw_workbook *book = workbook_new(file.constData());
+        if (!book)
+            throw ReadError(QStringLiteral("文件无法写入:%1").arg(path));
+        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+        const auto put = [sheet](int r, int c, const QVariant &cell) {
+            switch (cell.typeId()) {
+            case QMetaType::Double: worksheet_write_number(sheet, r, c, cell.toDouble(), nullptr); break;
+            case QMetaType::Bool: worksheet_write_boolean(sheet, r, c, cell.toBool(), nullptr); break;
+            default:
+                if (cell.isValid())
+                    worksheet_write_string(sheet, r, c, cellText(cell).toUtf8().constData(), nullptr);
+            }
+        };
+        for (int c = 0; c < header.cells.size(); ++c)
+            put(0, c, header.cells.at(c));
+        put(0, columns, reason);
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < rows[r].first.cells.size(); ++c)
+                put(r + 1, c, rows[r].first.cells.at(c));
+            put(r + 1, columns, rows[r].second);
+        }
+        if (workbook_close(book) != LXW_NO_ERROR)
+            throw ReadError(QStringLiteral("文件无法写入:%1").arg(path));
+        return;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw ReadError(QStringLiteral("文件无法写入:%1").arg(out.errorString()));
+    const auto line = [&](QStringList texts, const QString &last) {
+        texts << last;
+        for (QString &t : texts)
+            t = csvField(t);
+        out.write(texts.join(QLatin1Char(',')).toUtf8() + "\r\n");
+    };
+    out.write("\xEF\xBB\xBF");
+    line(rowTexts(header, columns), reason);
+    for (const auto &r : rows)
+        line(rowTexts(r.first, columns), r.second);
+    if (!out.commit())
+        throw ReadError(QStringLiteral("文件无法写入:%1").arg(out.errorString()));
+}
+
+SheetRow readHeader(SheetReader &reader)
+{
+    SheetRow header;
+    while (reader.next(header))
+        if (!header.isEmpty())
+            return header;
+    throw ReadError(QStringLiteral("文件中没有任何内容"));
+}
+
+Preview preview(SheetReader &reader, const ImportTarget &target, RowJudge::Existing existing,
+                db::Connection &connection, int limit, const QVector<int> *mapping)
+{
+    Preview p;
+    p.header = readHeader(reader);
+    p.mapping = mapping ? *mapping : target.match(p.header);
+    p.mapping.resize(p.header.cells.size(), -1);
+    RowJudge judge(target, p.mapping, existing, connection);
+    SheetRow row;
+    while (p.rows.size() < limit && reader.next(row)) {
+        if (row.isEmpty())
+            continue;
+        p.rows.append({row, judge.judge(row)});
+    }
+    return p;
+}
+
+QString ImportSummary::text() const
+{
+    if (cancelled)
+        return QStringLiteral("导入已取消,数据库没有任何改变。");
+    QString t = QStringLiteral("新增 %1 行,更新 %2 行,跳过 %3 行,拒绝 %4 行。").arg(added).arg(updated).arg(skipped).arg(refused);
+    if (!written)
+        t = QStringLiteral("没有导入:%1\n(若导入,将%2)").arg(failure, t);
+    return t;
+}
+
+ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const ImportOptions &options,
+                         db::Connection &connection)
+{
+    ImportSummary s;
+    SheetRow header = readHeader(reader);
+    QVector<int> mapping = options.mapping.isEmpty() ? target.match(header) : options.mapping;
+    mapping.resize(header.cells.size(), -1);
+    s.refusedRows.header = header;
+    RowJudge judge(target, mapping, options.existing, connection);
+
+    // The statements name the mapped columns only: a column the file lacks
+    // keeps what it holds (an update) or stays empty (an insert).
+    QStringList inserted, updated;
+    QVector<int> insertColumns, updateColumns;
+    for (int column : mapping) {
+        if (column < 0)
+            continue;
+        const QString &name = target.column(column).column;
+        inserted << name;
+        insertColumns << column;
+        if (column != target.nameColumn && column != target.numberColumn) {
+            updated << name;
+            updateColumns << column;
+        }
+    }
+    const QString insertSql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(target.setup.table, inserted.join(QLatin1Char(',')),
+                                       QStringList(inserted.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    const QString updateSql = QStringLiteral("update %1 set %2=? where vcxm=?")
+                                  .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
+
+    db::Transaction transaction(connection, {target.setup.table});
+    db::Command insert(connection), update(connection);
+    insert.setText(insertSql);
+    update.setText(updateSql);
+    SheetRow row;
+    int sinceProgress = 0;
+    while (reader.next(row)) {
+        if (options.progress && ++sinceProgress >= 256) {
+            sinceProgress = 0;
+            if (!options.progress(reader.position(), reader.size())) {
+                s.cancelled = true;
+                return s;
+            }
+        }
+        if (row.isEmpty())
+            continue;
+        Verdict v = judge.judge(row);
+        try {
+            switch (v.kind) {
+            case Verdict::Refused:
+                ++s.refused;
+                s.refusedRows.rows.append({row, v.reason});
+                break;
+            case Verdict::Skip:
+                ++s.skipped;
+                break;
+            case Verdict::Ready:
+                insert.clearParameters();
+                for (int c : insertColumns)
+                    insert.addParameter(v.values.at(c));
+                insert.execute();
+                ++s.added;
+                break;
+            case Verdict::Update:
+                if (updated.isEmpty()) {
+                    ++s.skipped; // nothing in the file but the name
+                    break;
+                }
+                for (const QString &stored : v.storedNames) {
+                    update.clearParameters();
+                    for (int c : updateColumns)
+                        update.addParameter(v.values.at(c));
+                    update.addParameter(stored);
+                    update.execute();
+                }
+                ++s.updated;
+                break;
+            }
+        } catch (const db::DbError &e) {
+            s.failure = QStringLiteral("第 %1 行写入数据库时失败:%2").arg(row.number).arg(e.description());
+            return s;
+        }
+    }
+    if (options.progress && !options.progress(reader.size(), reader.size())) {
+        s.cancelled = true;
+        return s;
+    }
+    if (options.onlyIfAllReady && s.refused > 0) {
+        s.failure = QStringLiteral("有 %1 行不能导入,按所选“只在每一行都可以导入时导入”,什么也没有写入。").arg(s.refused);
+        return s;
+    }
+    transaction.commit();
+    s.written = true;
+    return s;
+}
+
+} // namespace import

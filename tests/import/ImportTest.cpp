@@ -1,0 +1,286 @@
+#include "CsvReader.h"
+#include "ImportRun.h"
+#include "PersonnelFixture.h"
+#include "TestFiles.h"
+#include "PhotoFolder.h"
+#include "XlsxReader.h"
+
+#include "Connection.h"
+#include "DeploymentSettings.h"
+#include <QBuffer>
+#include <QDate>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+using namespace import;
+
+namespace {
+
+class Import : public PersonnelFixture {
+protected:
+    void SetUp() override
+    {
+        PersonnelFixture::SetUp();
+        connection.open(config::personnelConnectionString());
+    }
+    void TearDown() override
+    {
+        connection.close();
+        PersonnelFixture::TearDown();
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = env.root() + QLatin1Char('/') + name;
+        testsupport::writeFile(path, bytes);
+        return path;
+    }
+    ImportSummary run(const QString &path, ImportTarget::Table table, ImportOptions options = {})
+    {
+        std::unique_ptr<SheetReader> reader;
+        if (path.endsWith(QLatin1String(".xlsx")))
+            reader = std::make_unique<XlsxReader>(path);
+        else
+            reader = std::make_unique<CsvReader>(path);
+        return importRows(*reader, ImportTarget::of(table), options, connection);
+    }
+    int count(const char *table) { return scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
+    db::Connection connection;
+};
+
+using ImportOnEngine = OnEngine<Import>;
+PERLONA_ON_BOTH_ENGINES(ImportOnEngine);
+
+struct Expected {
+    qint64 row;
+    Verdict::Kind kind;
+    const char *reason;
+};
+
+// Every verdict of the preview, in the windows' words.
+TEST_P(ImportOnEngine, PreviewJudgesEveryRowAsTheWindowsWould)
+{
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('0001', '王建国')"));
+    exec(QStringLiteral("insert into tbyggz (vcxm, fdx) values ('赵六', 1)"));
+    struct Case {
+        ImportTarget::Table table;
+        RowJudge::Existing existing;
+        QByteArray csv;
+        std::vector<Expected> verdicts;
+    };
+    const Case cases[] = {
+        {ImportTarget::Salaries, RowJudge::Existing::Skip,
+         "员工姓名,底薪,补贴,住房\n"
+         "张三,abc,1,x\n"
+         "李四,1,2\n"
+         "\"王\n五\",1,2\n"
+         "李四,3,4\n"
+         "  赵六  ,1,1\n"
+         ",1,1\n"
+         "钱七,\"1,234\",\n"
+         "孙八, 12.5 ,0x10\n",
+         {{2, Verdict::Refused, "底薪的值不是有效的数字"},
+          {3, Verdict::Ready, ""},
+          {4, Verdict::Refused, "员工姓名 中不能有换行或控制字符,请重新输入!"},
+          {5, Verdict::Refused, "员工姓名“李四”在文件中重复(第 3 行已有)"},
+          {6, Verdict::Skip, "员工姓名已存在"},
+          {7, Verdict::Refused, "员工姓名不能为空"},
+          {8, Verdict::Refused, "底薪的值不是有效的数字;补贴的值不是有效的数字"},
+          {9, Verdict::Refused, "补贴的值不是有效的数字"}}},
+        {ImportTarget::Employees, RowJudge::Existing::Update,
+         "员工编号,员工姓名,出生日期,备注\n"
+         "0002,张三,1985-13-01,\n"
+         "0001,李四,1985-1-1,\n"
+         "0003,王建国,1980-1-1,\n"
+         "0001,王建国,1980-1-1,\"两行\r\n备注\"\n"
+         "0004,周八,1980/2/3,\n"
+         "0004,吴九,,\n",
+         {{2, Verdict::Refused, "出生日期的值不是有效的日期"},
+          {3, Verdict::Refused, "员工编号已存在"},
+          {4, Verdict::Refused, "员工编号与表中同名员工的不同"},
+          {5, Verdict::Refused, "员工姓名“王建国”在文件中重复(第 4 行已有);员工编号“0001”在文件中重复(第 3 行已有)"},
+          {6, Verdict::Ready, ""},
+          {7, Verdict::Refused, "员工编号“0004”在文件中重复(第 6 行已有)"}}},
+        {ImportTarget::Attendance, RowJudge::Existing::Skip,
+         "员工姓名,出勤时间,请假时间\n"
+         "张三,05/03/2004,\n"
+         "李四,02/30/2004,2004-2-1\n",
+         {{2, Verdict::Ready, ""}, {3, Verdict::Refused, "出勤时间的值不是有效的日期"}}},
+    };
+    for (const Case &c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.csv);
+        buffer.open(QIODevice::ReadOnly);
+        CsvReader reader(buffer);
+        const Preview p = preview(reader, ImportTarget::of(c.table), c.existing, connection, 100);
+        ASSERT_EQ(p.rows.size(), qsizetype(c.verdicts.size())) << c.csv.toStdString();
+        for (qsizetype i = 0; i < p.rows.size(); ++i) {
+            SCOPED_TRACE(c.csv.toStdString() + " row " + std::to_string(c.verdicts[i].row));
+            EXPECT_EQ(p.rows[i].row.number, c.verdicts[i].row);
+            EXPECT_EQ(p.rows[i].verdict.kind, c.verdicts[i].kind);
+            EXPECT_EQ(p.rows[i].verdict.reason.toStdString(), c.verdicts[i].reason);
+        }
+    }
+}
+
+TEST_P(ImportOnEngine, PreviewShowsValuesAsStoredAndExtraColumnsIgnored)
+{
+    QBuffer buffer;
+    buffer.setData("多余,底薪,员工姓名,FBT\n x ,  1.5 ,  张三  ,2\n");
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer);
+    const ImportTarget target = ImportTarget::of(ImportTarget::Salaries);
+    const Preview p = preview(reader, target, RowJudge::Existing::Skip, connection, 100);
+    ASSERT_EQ(p.mapping.size(), 4);
+    EXPECT_EQ(p.mapping[0], -1);
+    EXPECT_EQ(target.column(p.mapping[1]).column, QStringLiteral("fdx"));
+    EXPECT_EQ(target.column(p.mapping[2]).column, QStringLiteral("vcxm"));
+    EXPECT_EQ(target.column(p.mapping[3]).column, QStringLiteral("fbt"));
+    ASSERT_EQ(p.rows.size(), 1);
+    EXPECT_EQ(p.rows[0].verdict.values[p.mapping[2]].toString(), QStringLiteral("张三"));
+    EXPECT_EQ(p.rows[0].verdict.values[p.mapping[1]].toDouble(), 1.5);
+}
+
+TEST_P(ImportOnEngine, ExistingNamesAreSkippedOrUpdatedKeepingThePhoto)
+{
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, vcjg) values ('0001', '王建国', '河北')"));
+    exec(QStringLiteral("update tbygjbxx set izp=? where cbh='0001'"), {QByteArray("photo bytes")});
+    const QString path = file(QStringLiteral("staff.csv"), "员工编号,员工姓名,籍贯,出生日期\n0001,王建国,江苏,1972-3-15\n0002,李秀英,苏州,1980-11-2\n");
+
+    ImportSummary skipped = run(path, ImportTarget::Employees);
+    EXPECT_TRUE(skipped.written);
+    EXPECT_EQ(skipped.added, 1);
+    EXPECT_EQ(skipped.skipped, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select vcjg from tbygjbxx where cbh='0001'")).toString(), QStringLiteral("河北"));
+    EXPECT_EQ(scalar(QStringLiteral("select dcsrq from tbygjbxx where cbh='0002'")).toDate(), QDate(1980, 11, 2));
+
+    ImportOptions update;
+    update.existing = RowJudge::Existing::Update;
+    const QString again = file(QStringLiteral("again.csv"), "员工编号,员工姓名,籍贯\n0001,王建国,江苏\n");
+    ImportSummary updated = run(again, ImportTarget::Employees, update);
+    EXPECT_TRUE(updated.written);
+    EXPECT_EQ(updated.updated, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select vcjg from tbygjbxx where cbh='0001'")).toString(), QStringLiteral("江苏"));
+    EXPECT_EQ(scalar(QStringLiteral("select izp from tbygjbxx where cbh='0001'")).toByteArray(), QByteArray("photo bytes"));
+    EXPECT_EQ(scalar(QStringLiteral("select dcsrq from tbygjbxx where cbh='0001'")), QVariant()) << "a column the file lacks is kept";
+    EXPECT_EQ(count("tbygjbxx"), 2);
+}
+
+TEST_P(ImportOnEngine, AllOrReadyAndTheRefusedRowsSavedToMend)
+{
+    const QString path = file(QStringLiteral("pay.csv"), "员工姓名,底薪,备注列\n张三,100,a\n李四,很多,b\n王五,300,c\n");
+    ImportOptions all;
+    all.onlyIfAllReady = true;
+    ImportSummary none = run(path, ImportTarget::Salaries, all);
+    EXPECT_FALSE(none.written);
+    EXPECT_EQ(none.refused, 1);
+    EXPECT_EQ(none.failure, QStringLiteral("有 1 行不能导入,按所选“只在每一行都可以导入时导入”,什么也没有写入。"));
+    EXPECT_EQ(count("tbyggz"), 0);
+
+    ImportSummary ready = run(path, ImportTarget::Salaries);
+    EXPECT_TRUE(ready.written);
+    EXPECT_EQ(ready.added, 2);
+    EXPECT_EQ(ready.refused, 1);
+    EXPECT_EQ(ready.text(), QStringLiteral("新增 2 行,更新 0 行,跳过 0 行,拒绝 1 行。"));
+    EXPECT_EQ(count("tbyggz"), 2);
+
+    for (const QString &name : {QStringLiteral("refused.csv"), QStringLiteral("refused.xlsx")}) {
+        const QString saved = env.root() + QLatin1Char('/') + name;
+        ready.refusedRows.save(saved);
+        std::unique_ptr<SheetReader> back;
+        if (name.endsWith(QLatin1String(".xlsx")))
+            back = std::make_unique<XlsxReader>(saved);
+        else
+            back = std::make_unique<CsvReader>(saved);
+        SheetRow row;
+        ASSERT_TRUE(back->next(row));
+        EXPECT_EQ(row.cells.value(3).toString(), QStringLiteral("拒绝原因"));
+        ASSERT_TRUE(back->next(row));
+        EXPECT_EQ(row.cells.value(0).toString(), QStringLiteral("李四"));
+        EXPECT_EQ(row.cells.value(1).toString(), QStringLiteral("很多"));
+        EXPECT_EQ(row.cells.value(3).toString(), QStringLiteral("底薪的值不是有效的数字"));
+        EXPECT_FALSE(back->next(row));
+    }
+    // Mended and imported again: the row goes in, the others are skipped.
+    const QString mended = file(QStringLiteral("mended.csv"), "员工姓名,底薪,备注列,拒绝原因\n李四,200,b,底薪的值不是有效的数字\n");
+    ImportSummary again = run(mended, ImportTarget::Salaries);
+    EXPECT_EQ(again.added, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm='李四'")).toDouble(), 200.0);
+}
+
+TEST_P(ImportOnEngine, ACancelHalfWayWritesNothing)
+{
+    QByteArray csv = "员工姓名,工作业绩\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += "员工" + QByteArray::number(i) + ",好\n";
+    const QString path = file(QStringLiteral("many.csv"), csv);
+    ImportOptions options;
+    int calls = 0;
+    options.progress = [&calls](qint64 position, qint64 size) {
+        EXPECT_LE(position, size);
+        return ++calls < 4;
+    };
+    ImportSummary s = run(path, ImportTarget::Evaluations, options);
+    EXPECT_TRUE(s.cancelled);
+    EXPECT_FALSE(s.written);
+    EXPECT_EQ(s.text(), QStringLiteral("导入已取消,数据库没有任何改变。"));
+    EXPECT_EQ(count("tbyggzpj"), 0);
+    EXPECT_EQ(calls, 4);
+}
+
+TEST_P(ImportOnEngine, AFileThatBreaksAfterGoodRowsWritesNothing)
+{
+    const QString path = file(QStringLiteral("broken.csv"), "员工姓名,底薪\n张三,1\n李四,2\n王五,\"3\n");
+    EXPECT_THROW(run(path, ImportTarget::Salaries), ReadError);
+    EXPECT_EQ(count("tbyggz"), 0);
+    const QString nul = file(QStringLiteral("nul.csv"), QByteArray("员工姓名,底薪\n张三,1\n") + QByteArray(300000, 'x') + QByteArray(1, '\0'));
+    EXPECT_THROW(run(nul, ImportTarget::Salaries), ReadError);
+    EXPECT_EQ(count("tbyggz"), 0);
+}
+
+TEST_P(ImportOnEngine, XlsxCellsTakeTheirTypesIntoTheTable)
+{
+    // Written by libxlsxwriter through the refused rows' own writer.
+    RefusedRows rows;
+    rows.header.cells = {QStringLiteral("员工姓名"), QStringLiteral("底薪"), QStringLiteral("补贴")};
+    SheetRow r;
+    r.number = 2;
+    r.cells = {QStringLiteral("张三"), 1234.5, QStringLiteral("7")};
+    rows.rows.append({r, QString()});
+    const QString path = env.root() + QStringLiteral("/pay.xlsx");
+    rows.save(path);
+    ImportSummary s = run(path, ImportTarget::Salaries);
+    EXPECT_EQ(s.added, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz")).toDouble(), 1234.5);
+    EXPECT_EQ(scalar(QStringLiteral("select fbt from tbyggz")).toDouble(), 7.0);
+}
+
+TEST_P(ImportOnEngine, PhotosFromAFolderGoToTheEmployeesTheyAreNamedAfter)
+{
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('0012', '张三'), ('0013', '李四')"));
+    const QString folder = env.root() + QStringLiteral("/photos");
+    QDir().mkpath(folder);
+    QImage picture(40, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    testsupport::writeFile(folder + QStringLiteral("/0012.png"), png);
+    testsupport::writeFile(folder + QStringLiteral("/0012.jpg"), png);
+    testsupport::writeFile(folder + QStringLiteral("/0013.jpg"), "not a picture");
+    testsupport::writeFile(folder + QStringLiteral("/9999.png"), png);
+
+    const PhotoReport report = importPhotos(folder, connection);
+    EXPECT_EQ(report.stored, 1);
+    EXPECT_EQ(report.unused, (QStringList{
+                                 QStringLiteral("0012.png:员工编号“0012”已用了文件 0012.jpg"),
+                                 QStringLiteral("0013.jpg:所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!"),
+                                 QStringLiteral("9999.png:没有员工编号为“9999”的员工"),
+                             }));
+    EXPECT_EQ(scalar(QStringLiteral("select izp from tbygjbxx where cbh='0012'")).toByteArray(), png);
+    EXPECT_TRUE(scalar(QStringLiteral("select izp from tbygjbxx where cbh='0013'")).isNull());
+}
+
+} // namespace
