@@ -1,5 +1,6 @@
 #include "ChineseFonts.h"
 #include "QtTranslation.h"
+#include "ServerWaitCursor.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installChineseFonts();
     forms::installQtTranslation();
+    forms::showServerWaits();
     // Every window without an icon of its own, the record windows among them, shows the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
     if (const int failed = modStart::startUp())
