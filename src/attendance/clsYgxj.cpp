@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dialect.h"
 #include "MsgBox.h"
+#include "StatusLine.h"
 #include "ProgramValues.h"
 #include <QLabel>
 #include <cmath>
@@ -88,7 +89,8 @@ void clsYgxj::SaveRecord()
         command.addParameter(now);
         command.addParameter(now.date());
         command.addParameter(recordKey());
-        command.execute();
+        if (command.execute() > 0)
+            forms::announce(QStringLiteral("已销假:%1").arg(recordKey()));
         showSaved();
     } catch (const db::DbError &e) {
         reportSaveFailure(e);

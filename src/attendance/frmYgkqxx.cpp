@@ -1,5 +1,6 @@
 #include "frmYgkqxx.h"
 
+#include "HelpManual.h"
 #include "DrawnCursor.h"
 #include "MaskEdBox.h"
 #include "ProgramValues.h"
@@ -42,6 +43,7 @@ frmYgkqxx::frmYgkqxx(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     recordwindow::prepare(this);
+    forms::setHelpSection(this, QStringLiteral("attendance"));
     ui->cboVcssbm->setEditText(QStringLiteral("Combo1"));
     ui->cbocjbgzbs->setCurrentIndex(-1);
     ui->cbocjbgzbs->setEditText(QString());

@@ -339,8 +339,9 @@ TEST_P(PhotoTest, MovingOverThePhotoShowsItsPointerAndHint)
     EXPECT_FALSE(image->cursor().pixmap().isNull());
 }
 
-// The real open-file dialog: three choices, and gone once it is answered.
-TEST_P(PhotoTest, TheFileDialogOffersThreeKindsAndIsNotKept)
+// The real open-file dialog: every kind first, then one kind each, and gone
+// once it is answered.
+TEST_P(PhotoTest, TheFileDialogOffersEveryKindFirstAndIsNotKept)
 {
     window = std::make_unique<tbYgjbxx>();
     form.setForm(window.get());
@@ -354,8 +355,9 @@ TEST_P(PhotoTest, TheFileDialogOffersThreeKindsAndIsNotKept)
         dialog->reject();
     });
     clickPhoto();
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("BMP文件 (*.bmp)"), QStringLiteral("JPEG文件 (*.jpg)"),
-                                    QStringLiteral("GIF文件 (*.gif)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"),
+                                    QStringLiteral("BMP文件 (*.bmp)"), QStringLiteral("JPEG文件 (*.jpg)"),
+                                    QStringLiteral("GIF文件 (*.gif)"), QStringLiteral("PNG文件 (*.png)")}));
     expectOnlyMessage(calls, QStringLiteral("请选择照片文件"), QStringLiteral("Perlona"), forms::Icon::Information);
     EXPECT_TRUE(window->findChildren<QFileDialog *>().isEmpty());
 }
