@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <thread>
 
 // The salary window driven as the operator drives it, on a database that the
 // suite's SetUp makes.
@@ -280,18 +281,25 @@ protected:
         Seen seen;
         QObject watching;
         PaintCounter counter(*window);
-        QTimer::singleShot(1300, &watching, [&] {
-            seen.waitCursor = QGuiApplication::overrideCursor()
-                              && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            counter.paints = 0;
-            window->update();
+        // Timers wait for the end of the call; posted calls are delivered.
+        std::thread watcher([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            QMetaObject::invokeMethod(&watching, [&] {
+                seen.waitCursor = QGuiApplication::overrideCursor()
+                                  && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                counter.paints = 0;
+                window->update();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            QMetaObject::invokeMethod(&watching, [&] { seen.paints = counter.paints; });
         });
-        QTimer::singleShot(2000, &watching, [&] { seen.paints = counter.paints; });
         ownServer->freeze();
         QElapsedTimer clock;
         clock.start();
         act();
         seen.seconds = clock.elapsed() / 1000.0;
+        watcher.join();
+        QCoreApplication::processEvents();
         ownServer->thaw();
         return seen;
     }

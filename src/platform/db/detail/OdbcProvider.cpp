@@ -9,6 +9,8 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace db::detail {
 
@@ -20,6 +22,20 @@ int limitOf(const ConnectionString &cs)
     bool ok = false;
     const int seconds = cs.value(QStringLiteral("timeout")).toInt(&ok);
     return ok && seconds >= 1 && seconds <= 24 * 3600 ? seconds : 30;
+}
+
+// Lets go of a connection. One to a server is freed on a thread of its own:
+// disconnecting waits for the driver, which a call given up on may hold.
+void release(std::shared_ptr<OdbcSession> &session)
+{
+    if (session && session->onServer()) {
+        try {
+            std::thread([held = session]() mutable { held.reset(); }).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had: freed here.
+        }
+    }
+    session.reset();
 }
 
 } // namespace
@@ -64,7 +80,7 @@ std::shared_ptr<OdbcSession> OdbcProvider::connect()
 void OdbcProvider::close() noexcept
 {
     m_open = false;
-    m_session.reset();
+    release(m_session);
     std::fill(m_password.begin(), m_password.end(), QChar(u'\0'));
 }
 
@@ -73,7 +89,7 @@ std::shared_ptr<OdbcSession> OdbcProvider::session()
     if (!m_open)
         throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
     if (m_session && m_session->lost())
-        m_session.reset();
+        release(m_session);
     if (!m_session) {
         // The connection was lost: this operation connects anew.
         try {
@@ -101,7 +117,7 @@ template <class Result, class Work> Result OdbcProvider::onSession(Work work)
     if (!ended) {
         // The server did not answer in time: the connection is left to the
         // call, which frees it when the server answers or the socket breaks.
-        m_session.reset();
+        release(m_session);
         throw OdbcError::connectionLost();
     }
     return std::move(**result);

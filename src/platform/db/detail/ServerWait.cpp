@@ -75,11 +75,14 @@ bool ServerWait::run(Job job, std::chrono::milliseconds limit)
     call->finished.wait_until(lock, std::min(deadline, Clock::now() + Quiet), [&] { return call->done; });
     if (!call->done && windowThread && Clock::now() < deadline) {
         const Indicator waiting;
-        // The window's events, the operator's input left for later, at short
-        // turns with waits for the call's end: nothing else has to wake us.
+        // The window's own events (exposures, repaints, posted events) at short
+        // turns with waits for the call's end. The operator's input is left for
+        // later, and so are timers and socket notifiers: code they start could
+        // otherwise run in the middle of the operation that waits here.
         while (!call->done && Clock::now() < deadline) {
             lock.unlock();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers
+                                            | QEventLoop::ExcludeSocketNotifiers);
             lock.lock();
             call->finished.wait_until(lock, std::min(deadline, Clock::now() + Turn), [&] { return call->done; });
         }

@@ -10,8 +10,9 @@ namespace db::detail {
 // Runs one call to a database server on a thread of its own, so that a
 // server that stops answering (paused, its machine gone) cannot hold the
 // program: the caller waits at most `limit`. On the window thread, past a
-// second the wait indicator shows and events other than the operator's
-// input are delivered, so the windows repaint while nothing can be clicked.
+// second the wait indicator shows and the windows' own events are delivered,
+// so they repaint while nothing can be clicked; the operator's input, timers
+// and socket notifiers wait for the end of the call.
 // A call given up on goes on alone: it is told so through `givenUp` and
 // frees what it holds when the server answers or the connection breaks.
 class ServerWait {
