@@ -56,7 +56,8 @@ frmYgkqxx::frmYgkqxx(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     // Load: a new controller serving this window shows the first row.
     m_controller = std::make_unique<clsYgkqxx>();
     m_controller->Form(this);
-    recordwindow::wire(this, m_controller.get(), {QStringLiteral("cmdSave")});
+    // The right button cancels leave; the grid's menu comes with Shift.
+    recordwindow::wire(this, m_controller.get(), {QStringLiteral("cmdSave")})->setMenuModifiers(Qt::ShiftModifier);
     recordwindow::onClick(this, QStringLiteral("cmdSave"), [this] { save(); });
     connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, &frmYgkqxx::gridClicked);
     m_controller->DisplayContent();
@@ -82,7 +83,7 @@ void frmYgkqxx::gridClicked()
 {
     // The frame has shown the row; a click past the last row selects none and
     // leaves the row remembered for leave cancellation as it was.
-    const int row = ui->MSHF->Row();
+    const int row = ui->MSHF->recordOf(ui->MSHF->Row());
     try {
         if (row >= 1 && row <= m_controller->rs.recordCount()) {
             SelectedAttendanceKey = m_controller->rs.value(QStringLiteral("vcxm")).toString();
@@ -121,8 +122,10 @@ bool frmYgkqxx::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         // Taken before the grid sees it: the highlighted row stays the one
-        // that leave cancellation works on.
-        openLeaveCancellation();
+        // that leave cancellation works on. With Shift it opens the grid's
+        // menu instead (find, export, print).
+        if (!(static_cast<QMouseEvent *>(event)->modifiers() & Qt::ShiftModifier))
+            openLeaveCancellation();
         return true;
     }
     return QWidget::eventFilter(watched, event);

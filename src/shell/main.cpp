@@ -1,4 +1,6 @@
 #include "ChineseFonts.h"
+#include "GridTools.h"
+#include "ProgramValues.h"
 #include "QtTranslation.h"
 #include "ServerWaitCursor.h"
 #include "modStart.h"
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     forms::showServerWaits();
     // Every window without an icon of its own, the record windows among them, shows the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
+    // Printed pages name the operator whom the sign-in admitted.
+    data::GridTools::setOperatorName([] { return CurrentOperator; });
     if (const int failed = modStart::startUp())
         return failed;
     return app.exec();
