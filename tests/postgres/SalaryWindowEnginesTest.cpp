@@ -6,7 +6,7 @@
 #include "PersonnelFixture.h"
 #include "ShownWindow.h"
 #include "ServerWaitCursor.h"
-#include "detail/ServerWait.h"
+#include "ServerWait.h"
 #include "frmYggz.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -266,7 +266,7 @@ protected:
     void TearDown() override
     {
         ownServer->thaw();
-        db::detail::ServerWait::setIndicator({});
+        db::ServerWait::setIndicator({});
         SalaryWindowDriver::TearDown();
     }
 

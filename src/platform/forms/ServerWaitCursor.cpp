@@ -1,6 +1,6 @@
 #include "ServerWaitCursor.h"
 
-#include "detail/ServerWait.h"
+#include "ServerWait.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@ namespace forms {
 
 void showServerWaits()
 {
-    db::detail::ServerWait::setIndicator([](bool waiting) {
+    db::ServerWait::setIndicator([](bool waiting) {
         if (waiting)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         else

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace db::detail {
+namespace db {
 
 namespace {
 
@@ -103,4 +103,4 @@ void ServerWait::setIndicator(std::function<void(bool waiting)> shown)
     indicator() = std::move(shown);
 }
 
-} // namespace db::detail
+} // namespace db

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-namespace db::detail {
+namespace db {
 
 // Runs one call to a database server on a thread of its own, so that a
 // server that stops answering (paused, its machine gone) cannot hold the
@@ -28,4 +28,4 @@ public:
     static void setIndicator(std::function<void(bool waiting)> indicator);
 };
 
-} // namespace db::detail
+} // namespace db
