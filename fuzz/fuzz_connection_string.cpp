@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
                 {QStringLiteral("database password"), passwordRest},
                 {QStringLiteral("data source"), line(0)}});
     checkBuilt(config::dataSourceConnectionString(line(0), line(1), rest),
-               {{QStringLiteral("dsn"), line(0)}, {QStringLiteral("uid"), line(1)}, {QStringLiteral("pwd"), rest}});
+               {{QStringLiteral("dsn"), line(0)},
+                {QStringLiteral("uid"), line(1)},
+                {QStringLiteral("pwd"), rest},
+                {QStringLiteral("timeout"), QString::number(config::DeploymentSettings::serverTimeoutSeconds())}});
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "LoginConnection.h"
 #include "MsgBox.h"
 #include "PasswordHash.h"
+#include "ServerWaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +59,8 @@ void loginMessage(const QString &text)
 usrCtlLog::usrCtlLog(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::usrCtlLog>())
 {
     ui->setupUi(this);
+    // The library's own data layer shows its waits for the server as the host's does.
+    forms::showServerWaits();
     // The surface keeps the system's window colour whatever colour the host window has.
     QPalette surface = palette();
     surface.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));

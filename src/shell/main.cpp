@@ -3,6 +3,7 @@
 #include "ProgramValues.h"
 #include "QtTranslation.h"
 #include "QuietStart.h"
+#include "ServerWaitCursor.h"
 #include "frmImport.h"
 #include "modStart.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     forms::installChineseFonts();
     forms::installQtTranslation();
+    forms::showServerWaits();
     // Every window without an icon of its own, the record windows among them, shows the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
     // Printed pages name the operator whom the sign-in admitted.

@@ -73,10 +73,19 @@ void AttendanceFixture::clickRow(int row)
 void AttendanceFixture::rightClickGrid(int row, const std::function<void(frmYgxj &, testsupport::FormDriver &)> &inside)
 {
     bool opened = false;
-    QTimer::singleShot(0, [&] {
+    std::function<void()> act;
+    act = [&] {
         auto *leave = qobject_cast<frmYgxj *>(QApplication::activeModalWidget());
-        if (!leave)
+        if (!leave) {
+            // Still being built: its reading of a slow server delivers the
+            // window's events, this one among them, before it is shown.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<frmYgxj *>(w)) {
+                    QTimer::singleShot(0, act);
+                    return;
+                }
             return;
+        }
         opened = true;
         EXPECT_EQ(leave->parentWidget(), window.get());
         EXPECT_TRUE(leave->isModal());
@@ -84,7 +93,8 @@ void AttendanceFixture::rightClickGrid(int row, const std::function<void(frmYgxj
         inside(*leave, driver);
         if (leave->isVisible())
             leave->close();
-    });
+    };
+    QTimer::singleShot(0, act);
     const QPoint at = cellCentre(row);
     QTest::mousePress(grid()->viewport(), Qt::RightButton, {}, at);
     QTest::mouseRelease(grid()->viewport(), Qt::RightButton, {}, at);

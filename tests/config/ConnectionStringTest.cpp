@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 #include "ConnectionString.h"
 
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using config::DeploymentSettings;
@@ -52,7 +53,7 @@ TEST(ConnectionStrings, AFolderWithQuotesIsKeptWhole)
     EXPECT_EQ(cs.value(QStringLiteral("database password")), QStringLiteral("pw"));
 }
 
-TEST(ConnectionStrings, LoginStringKeepsDsnUidPwdInOrder)
+TEST(ConnectionStrings, LoginStringKeepsDsnUidPwdAndTheTimeLimitInOrder)
 {
     for (const QString &v : hostileValues) {
         SCOPED_TRACE(v.toStdString());
@@ -62,7 +63,8 @@ TEST(ConnectionStrings, LoginStringKeepsDsnUidPwdInOrder)
                                   v + QStringLiteral("p"));
         const auto cs = db::ConnectionString::parse(config::loginConnectionString());
         EXPECT_EQ(cs.keys(), (QVector<QString>{QStringLiteral("dsn"), QStringLiteral("uid"),
-                                                QStringLiteral("pwd")}));
+                                                QStringLiteral("pwd"), QStringLiteral("timeout")}));
+        EXPECT_EQ(cs.value(QStringLiteral("timeout")), QStringLiteral("30"));
         EXPECT_EQ(cs.value(QStringLiteral("dsn")), dsn);
         EXPECT_EQ(cs.value(QStringLiteral("uid")), v + QStringLiteral("u"));
         EXPECT_EQ(cs.value(QStringLiteral("pwd")), v + QStringLiteral("p"));
@@ -89,7 +91,8 @@ TEST(ConnectionStrings, PersonnelStringNamesTheServersDataSourceWhenSet)
         DeploymentSettings::writePersonnelServer(QStringLiteral("perlona") + v, v + QStringLiteral("u"));
         const auto cs = db::ConnectionString::parse(config::personnelConnectionString());
         EXPECT_EQ(cs.keys(), (QVector<QString>{QStringLiteral("dsn"), QStringLiteral("uid"),
-                                                QStringLiteral("pwd")}));
+                                                QStringLiteral("pwd"), QStringLiteral("timeout")}));
+        EXPECT_EQ(cs.value(QStringLiteral("timeout")), QStringLiteral("30"));
         EXPECT_EQ(cs.value(QStringLiteral("dsn")), QStringLiteral("perlona") + v);
         EXPECT_EQ(cs.value(QStringLiteral("uid")), v + QStringLiteral("u"));
         EXPECT_EQ(cs.value(QStringLiteral("pwd")), v + QStringLiteral("p"));
@@ -98,5 +101,30 @@ TEST(ConnectionStrings, PersonnelStringNamesTheServersDataSourceWhenSet)
         const auto file = db::ConnectionString::parse(config::personnelConnectionString());
         EXPECT_EQ(file.value(QStringLiteral("data source")), env.databasePath());
         EXPECT_EQ(file.value(QStringLiteral("Database Password")), v + QStringLiteral("p"));
+    }
+}
+
+// ServerTimeout reaches every connection to a data source; a value that is
+// not a whole number of seconds from 1 to 3600 counts as absent.
+TEST(ConnectionStrings, TheServerTimeLimitIsTheSettingOrThirtySeconds)
+{
+    const struct {
+        QVariant setting;
+        const char *seconds;
+    } cases[] = {{QVariant(), "30"}, {5, "5"}, {3600, "3600"}, {0, "30"}, {3601, "30"}, {-4, "30"},
+                 {QStringLiteral("ten"), "30"}, {QStringLiteral("2.5"), "30"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting.toString().toStdString());
+        testsupport::TestEnvironment env;
+        DeploymentSettings::write(QStringLiteral("db"), QStringLiteral("vemo"), QString(), QString());
+        if (c.setting.isValid()) {
+            QSettings store(DeploymentSettings::filePath(), QSettings::IniFormat);
+            store.setValue(QStringLiteral("ServerTimeout"), c.setting);
+        }
+        EXPECT_EQ(db::ConnectionString::parse(config::loginConnectionString()).value(QStringLiteral("timeout")),
+                  QLatin1String(c.seconds));
+        EXPECT_EQ(db::ConnectionString::parse(config::dataSourceConnectionString("x", "u", "p"))
+                      .value(QStringLiteral("timeout")),
+                  QLatin1String(c.seconds));
     }
 }

@@ -1,12 +1,21 @@
+#include "DeploymentSettings.h"
 #include "EngineFixture.h"
 #include "FlexGrid.h"
 #include "FormDriver.h"
 #include "MessageRecorder.h"
 #include "PersonnelFixture.h"
 #include "ShownWindow.h"
+#include "ServerWaitCursor.h"
+#include "ServerWait.h"
 #include "frmYggz.h"
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <thread>
 
 // The salary window driven as the operator drives it, on a database that the
 // suite's SetUp makes.
@@ -236,4 +245,135 @@ TEST_F(SalaryWindowServerLossTest, ASaveWhileTheServerIsAwaySaysSoAndTheNextOneA
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("李四")}), QVariant(4000.0));
     EXPECT_EQ(form.text("txtFdx"), QStringLiteral("4000"));
+}
+
+// A server of the test's own stops answering (SIGSTOP) in the middle of a
+// save or a recomputation. Within the time limit (ServerTimeout, 3 s here)
+// the window says the connection is lost; while it waits past a second it
+// shows the wait cursor and repaints; the change it gave up on is not kept
+// when the server goes on, and the next one is.
+class SilentServerTest : public SalaryWindowDriver {
+protected:
+    static constexpr int Limit = 3;
+
+    void SetUp() override
+    {
+        setUpOnOwnServer();
+        QSettings(config::DeploymentSettings::filePath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("ServerTimeout"), Limit);
+        forms::showServerWaits();
+    }
+    void TearDown() override
+    {
+        ownServer->thaw();
+        db::ServerWait::setIndicator({});
+        SalaryWindowDriver::TearDown();
+    }
+
+    struct Seen {
+        double seconds = 0;
+        bool waitCursor = false;
+        int paints = 0;
+    };
+    // Runs `act` on the frozen server and watches the window meanwhile.
+    Seen whileFrozen(const std::function<void()> &act)
+    {
+        Seen seen;
+        QObject watching;
+        PaintCounter counter(*window);
+        // Timers wait for the end of the call; posted calls are delivered.
+        std::thread watcher([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            QMetaObject::invokeMethod(&watching, [&] {
+                seen.waitCursor = QGuiApplication::overrideCursor()
+                                  && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                counter.paints = 0;
+                window->update();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            QMetaObject::invokeMethod(&watching, [&] { seen.paints = counter.paints; });
+        });
+        ownServer->freeze();
+        QElapsedTimer clock;
+        clock.start();
+        act();
+        seen.seconds = clock.elapsed() / 1000.0;
+        watcher.join();
+        QCoreApplication::processEvents();
+        ownServer->thaw();
+        return seen;
+    }
+    void expectToldInTime(const Seen &seen)
+    {
+        EXPECT_GE(seen.seconds, Limit - 0.5);
+        EXPECT_LT(seen.seconds, Limit + 2.0);
+        EXPECT_TRUE(seen.waitCursor);
+        EXPECT_GT(seen.paints, 0) << "the window did not repaint while it waited";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        testsupport::expectOnlyMessage(calls, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"),
+                                       QString::number(db::Err::Fail), forms::Icon::Critical);
+        calls.clear();
+    }
+    // The connection given up on ends once the server answers again.
+    void waitForTheAbandonedConnection()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database()"
+                                             " and pid <> pg_backend_pid()"))
+                           .toInt()
+                       == 0;
+            },
+            10000));
+    }
+
+    class PaintCounter : public QObject {
+    public:
+        explicit PaintCounter(QWidget &watched) : m_watched(watched) { m_watched.installEventFilter(this); }
+        ~PaintCounter() override { m_watched.removeEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+        int paints = 0;
+
+    private:
+        QWidget &m_watched;
+    };
+};
+
+TEST_F(SilentServerTest, ASaveIsToldLostInTimeAndWhatItGaveUpOnIsNotKept)
+{
+    insert(QStringLiteral("李四"));
+    open();
+    form.click("cmdModify");
+    form.type("txtFdx", QStringLiteral("4000"));
+    expectToldInTime(whileFrozen([&] { form.click("cmdSave"); }));
+    EXPECT_EQ(form.text("txtFdx"), QStringLiteral("4000")) << "what was typed is kept";
+    waitForTheAbandonedConnection();
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("李四")}), QVariant(3000.0));
+
+    form.click("cmdSave");
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm=?"), {QStringLiteral("李四")}), QVariant(4000.0));
+}
+
+TEST_F(SilentServerTest, ARecomputationIsToldLostInTimeAndWhatItGaveUpOnIsNotKept)
+{
+    insert(QStringLiteral("李四"));
+    insert(QStringLiteral("王五"));
+    open();
+    const auto recompute = [&] {
+        QTest::mousePress(form.get<QLabel>("Label13"), Qt::RightButton);
+        QTest::mouseRelease(form.get<QLabel>("Label13"), Qt::RightButton);
+    };
+    expectToldInTime(whileFrozen(recompute));
+    waitForTheAbandonedConnection();
+    EXPECT_EQ(column(QStringLiteral("select fsfgz from tbyggz order by rowid")), (QVariantList{1.0, 1.0}));
+
+    recompute();
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select fsfgz from tbyggz order by rowid")), (QVariantList{3265.0, 3265.0}));
 }

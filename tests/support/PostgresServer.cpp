@@ -130,6 +130,16 @@ void PostgresServer::resume() const
     run(QStringLiteral("resume"));
 }
 
+void PostgresServer::freeze() const
+{
+    run(QStringLiteral("freeze"));
+}
+
+void PostgresServer::thaw() const
+{
+    run(QStringLiteral("thaw"));
+}
+
 PostgresDatabase::PostgresDatabase(const PostgresServer &server)
     : m_server(server), m_dsn(QStringLiteral("perlona_") + QUuid::createUuid().toString(QUuid::Id128).left(16)),
       m_name(m_dsn)

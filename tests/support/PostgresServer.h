@@ -22,6 +22,10 @@ public:
     // The server goes away (connections drop) and comes back on the same data.
     void pause() const;
     void resume() const;
+    // The server's processes stop (SIGSTOP) and go on (SIGCONT): connections
+    // stay open, and nothing is answered meanwhile.
+    void freeze() const;
+    void thaw() const;
 
     QString host() const { return m_host; } // the socket folder
     QString port() const { return m_port; }

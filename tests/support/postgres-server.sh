@@ -5,6 +5,9 @@
 #   postgres-server.sh start STATE   make a cluster, start it, write STATE
 #   postgres-server.sh pause STATE   stop the server, keep its data
 #   postgres-server.sh resume STATE  start it again
+#   postgres-server.sh freeze STATE  stop its processes (SIGSTOP): it keeps
+#                                    its connections but answers nothing
+#   postgres-server.sh thaw STATE    let them go on (SIGCONT)
 #   postgres-server.sh stop STATE    stop it and remove its folder and STATE
 #
 # STATE holds key=value lines: folder, host (the socket folder), port, user,
@@ -42,10 +45,28 @@ pg_ctl_start() {
   }
 }
 
+# The server's processes: the postmaster first, then its children.
+server_pids() {
+  local folder=$1 main
+  main=$(head -n 1 "$folder/data/postmaster.pid" 2>/dev/null) || return 0
+  [ -n "$main" ] || return 0
+  echo "$main"
+  ps -o pid= --ppid "$main" || true
+}
+
+signal_server() {
+  local pid
+  for pid in $(server_pids "$1"); do
+    kill "-$2" "$pid" 2>/dev/null || true
+  done
+}
+
 stop_server() {
   [ -f "$state" ] || return 0
   local folder
   folder=$(read_state folder)
+  # A frozen server would never take the stop.
+  signal_server "$folder" CONT
   case $folder in
   /tmp/perlona-pg.*)
     as_server "$bindir/pg_ctl" -D "$folder/data" -w -s -m immediate stop >/dev/null 2>&1 || true
@@ -103,6 +124,12 @@ pause)
   ;;
 resume)
   pg_ctl_start "$(read_state folder)"
+  ;;
+freeze)
+  signal_server "$(read_state folder)" STOP
+  ;;
+thaw)
+  signal_server "$(read_state folder)" CONT
   ;;
 stop)
   stop_server

@@ -73,7 +73,8 @@ TEST_F(ServerSetupTest, WritesTheDataSourceSchemaAccountDemoAndSettings)
 
     const struct { const char *key; QString value; } keys[] = {
         {"Driver", QStringLiteral("PostgreSQL Unicode")}, {"Servername", server.host()}, {"Port", server.port()},
-        {"Database", database.name()},  {"ByteaAsLongVarBinary", "1"}, {"CommLog", "0"}, {"Debug", "0"}};
+        {"Database", database.name()},  {"ByteaAsLongVarBinary", "1"}, {"CommLog", "0"}, {"Debug", "0"},
+        {"KeepaliveTime", "30"}, {"KeepaliveInterval", "10"}};
     for (const auto &k : keys)
         EXPECT_EQ(setup::OdbcIni::value(dsn, k.key), k.value) << k.key;
 

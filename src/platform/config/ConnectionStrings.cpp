@@ -46,7 +46,8 @@ QString loginConnectionString()
 QString dataSourceConnectionString(const QString &dsn, const QString &user, const QString &password)
 {
     return QStringLiteral("dsn=") + quoted(dsn) + QStringLiteral(";uid=") + quoted(user)
-        + QStringLiteral(";pwd=") + quoted(password);
+        + QStringLiteral(";pwd=") + quoted(password) + QStringLiteral(";timeout=")
+        + QString::number(DeploymentSettings::serverTimeoutSeconds());
 }
 
 } // namespace config

@@ -101,6 +101,13 @@ int DeploymentSettings::backupKeep()
     return ok && keep >= 1 ? keep : 14;
 }
 
+int DeploymentSettings::serverTimeoutSeconds()
+{
+    bool ok = false;
+    const int seconds = read(QStringLiteral("ServerTimeout"), QString()).toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds : 30;
+}
+
 void DeploymentSettings::write(const QString &databasePassword, const QString &loginDsn,
                                const QString &loginUser, const QString &loginPassword)
 {

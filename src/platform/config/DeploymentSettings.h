@@ -16,6 +16,10 @@ public:
     static double backupIntervalHours();
     // Good backup copies kept (BackupKeep, default 14, at least 1).
     static int backupKeep();
+    // Seconds a statement on a database server, or a connection to one, may
+    // take before the program gives up on it (ServerTimeout, default 30,
+    // 1 to 3600).
+    static int serverTimeoutSeconds();
 
     // Writes all four at once and makes the file 0600 (its folder 0700).
     // Throws std::runtime_error when the folder or the file cannot be written.
@@ -53,10 +57,11 @@ QString personnelConnectionString();
 // folder of its choice).
 QString personnelConnectionString(const QString &databasePath, const QString &databasePassword);
 
-// The login control's connection string: keys dsn, uid, pwd in that order;
-// values quoted so that no value can add or change a key.
+// The login control's connection string: keys dsn, uid, pwd, timeout in that
+// order; values quoted so that no value can add or change a key.
 QString loginConnectionString();
-// dsn=...;uid=...;pwd=... for any data source, user and password.
+// dsn=...;uid=...;pwd=...;timeout=... for any data source, user and password,
+// with ServerTimeout as the time limit.
 QString dataSourceConnectionString(const QString &dsn, const QString &user, const QString &password);
 
 } // namespace config

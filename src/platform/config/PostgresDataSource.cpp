@@ -18,6 +18,8 @@ QVector<std::pair<QString, QString>> postgresDataSource(const QString &server, c
         {QStringLiteral("ByteaAsLongVarBinary"), QStringLiteral("1")},
         {QStringLiteral("CommLog"), QStringLiteral("0")},
         {QStringLiteral("Debug"), QStringLiteral("0")},
+        {QStringLiteral("KeepaliveTime"), QStringLiteral("30")},
+        {QStringLiteral("KeepaliveInterval"), QStringLiteral("10")},
     };
 }
 

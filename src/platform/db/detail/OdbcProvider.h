@@ -1,11 +1,8 @@
 #pragma once
 
-#include "OdbcHandle.h"
 #include "Provider.h"
-#include "Value.h"
+#include <QString>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace db {
 class ConnectionString;
@@ -13,13 +10,14 @@ class ConnectionString;
 
 namespace db::detail {
 
-// A named data source through unixODBC's wide API: keys dsn, uid, pwd. The
-// engine behind it (SQLite or PostgreSQL) is asked once connected. A
-// "select * from <table>" snapshot keeps each row's identity "rowid" (SQLite's
-// own, or the hidden identity column of the server's schema), so its rows
-// can be written back and their long binary values are read when wanted.
-// When the server goes away the operation fails as "connection lost" and the
-// next one connects anew.
+class OdbcSession;
+
+// A named data source through unixODBC's wide API: keys dsn, uid, pwd, and
+// timeout (seconds, default 30). The engine behind it (SQLite or PostgreSQL)
+// is asked once connected. Every call to a server runs off the calling thread
+// (ServerWait) and is given up after the time limit: a server that stops
+// answering fails the operation as "connection lost" like a server gone away,
+// and the next operation connects anew.
 class OdbcProvider : public Provider {
 public:
     // Throws DbError (Fail) with the driver's message, never the password.
@@ -39,31 +37,18 @@ public:
     void rollback() override;
 
 private:
-    class Bound;
-    void connect();
-    SQLHANDLE dbc();
-    void endTransaction(SQLSMALLINT completion, const QString &what);
-    // Throws the mapping of the statement's failure unless `rc` is a success;
-    // a lost connection is dropped first.
-    void check(const OdbcHandle &stmt, SQLRETURN rc, const QString &what);
-    std::unique_ptr<OdbcHandle> run(const QString &sql, const QVector<QVariant> &parameters);
-    std::unique_ptr<Snapshot> tableSnapshot(const QString &table);
-    // Reads every row of the statement's result into `snapshot`, whose
-    // columns are the result's from `firstColumn` on; column `rowidColumn`
-    // (-1: none) goes to the rowids.
-    void fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, int rowidColumn);
-    struct Described {
-        QString name;
-        std::optional<FieldType> type;
-    };
-    std::vector<Described> describe(OdbcHandle &stmt);
+    // The connection, connected anew after a loss. Throws DbError.
+    std::shared_ptr<OdbcSession> session();
+    std::shared_ptr<OdbcSession> connect();
+    // Runs `work` on the connection: on a server within the time limit.
+    template <class Result, class Work> Result onSession(Work work);
 
     QString m_name, m_user, m_password;
-    std::unique_ptr<OdbcHandle> m_env;
-    std::unique_ptr<OdbcHandle> m_dbc;
+    int m_limitSeconds = 30;
+    std::shared_ptr<OdbcSession> m_session;
     const Dialect *m_dialect = &Dialect::sqlite();
     bool m_open = false;
-    bool m_lost = false; // the server went away; the next operation connects anew
+    bool m_busy = false; // a call is in progress: the events delivered meanwhile may not start another
 };
 
 } // namespace db::detail
