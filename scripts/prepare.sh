@@ -4,12 +4,12 @@
 PERLONA_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libxlsxwriter-dev python3-openpyxl poppler-utils
   unixodbc-dev unixodbc odbcinst libsqliteodbc
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   postgresql odbc-postgresql
-  fonts-noto-cjk qt6-translations-l10n xdg-utils xvfb xauth libxtst-dev
+  fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n xdg-utils xvfb xauth libxtst-dev
   desktop-file-utils libglib2.0-bin libnss-wrapper
 )
 

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dialect.h"
 #include "MsgBox.h"
+#include "StatusLine.h"
 #include "ProgramValues.h"
 #include <QLabel>
 #include <cmath>
@@ -36,12 +37,16 @@ clsYgxj::clsYgxj() : RecordController(leaveSetup()) {}
 void clsYgxj::DisplayContent()
 {
     m_rowShown = false;
+    m_rowChanged = false;
     try {
         const qint32 position = SelectedAttendanceRow;
         if (position >= 1 && position <= rs.recordCount()) {
             rs.moveFromFirst(position - 1);
-            m_rowShown = true;
+            // Another desk may have deleted a row above it since the click:
+            // the position then holds another employee.
+            m_rowShown = rs.value(QStringLiteral("vcxm")).toString() == SelectedAttendanceKey;
         }
+        m_rowChanged = position >= 1 && !m_rowShown;
     } catch (const db::DbError &) {
     }
     // Without a row at that position no column is shown.
@@ -62,6 +67,12 @@ void clsYgxj::DisplayContent()
 
 void clsYgxj::SaveRecord()
 {
+    if (m_rowChanged) {
+        forms::MsgBox(QStringLiteral("单击之后员工考勤信息已经改变,这一行已不是单击时的员工,没有销假。"
+                                     "请关闭本窗口,在员工考勤信息的表格中重新单击要销假的记录!"),
+                      {forms::Buttons::OK, forms::Icon::Information}, QStringLiteral("员工销假信息"));
+        return;
+    }
     if (!m_rowShown) {
         forms::MsgBox(QStringLiteral("请先在员工考勤信息的表格中单击要销假的记录!"),
                       {forms::Buttons::OK, forms::Icon::Information}, QStringLiteral("员工销假信息"));
@@ -78,7 +89,8 @@ void clsYgxj::SaveRecord()
         command.addParameter(now);
         command.addParameter(now.date());
         command.addParameter(recordKey());
-        command.execute();
+        if (command.execute() > 0)
+            forms::announce(QStringLiteral("已销假:%1").arg(recordKey()));
         showSaved();
     } catch (const db::DbError &e) {
         reportSaveFailure(e);

@@ -1,10 +1,12 @@
 #include "frmYgkqxx.h"
 
+#include "HelpManual.h"
 #include "DrawnCursor.h"
 #include "MaskEdBox.h"
 #include "ProgramValues.h"
 #include "RecordWindow.h"
 #include "clsYgkqxx.h"
+#include "clsYgxj.h"
 #include "frmYgxj.h"
 #include "ui_frmYgkqxx.h"
 #include <QCursor>
@@ -41,6 +43,7 @@ frmYgkqxx::frmYgkqxx(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     recordwindow::prepare(this);
+    forms::setHelpSection(this, QStringLiteral("attendance"));
     ui->cboVcssbm->setEditText(QStringLiteral("Combo1"));
     ui->cbocjbgzbs->setCurrentIndex(-1);
     ui->cbocjbgzbs->setEditText(QString());
@@ -53,7 +56,8 @@ frmYgkqxx::frmYgkqxx(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
     // Load: a new controller serving this window shows the first row.
     m_controller = std::make_unique<clsYgkqxx>();
     m_controller->Form(this);
-    recordwindow::wire(this, m_controller.get(), {QStringLiteral("cmdSave")});
+    // The right button cancels leave; the grid's menu comes with Shift.
+    recordwindow::wire(this, m_controller.get(), {QStringLiteral("cmdSave")})->setMenuModifiers(Qt::ShiftModifier);
     recordwindow::onClick(this, QStringLiteral("cmdSave"), [this] { save(); });
     connect(ui->MSHF, &forms::FlexGrid::gridClicked, this, &frmYgkqxx::gridClicked);
     m_controller->DisplayContent();
@@ -79,10 +83,12 @@ void frmYgkqxx::gridClicked()
 {
     // The frame has shown the row; a click past the last row selects none and
     // leaves the row remembered for leave cancellation as it was.
-    const int row = ui->MSHF->Row();
+    const int row = ui->MSHF->recordOf(ui->MSHF->Row());
     try {
-        if (row >= 1 && row <= m_controller->rs.recordCount())
+        if (row >= 1 && row <= m_controller->rs.recordCount()) {
+            SelectedAttendanceKey = m_controller->rs.value(QStringLiteral("vcxm")).toString();
             SelectedAttendanceRow = row;
+        }
     } catch (const db::DbError &) {
         // No recordset: nothing was shown, nothing to remember.
     }
@@ -92,6 +98,15 @@ void frmYgkqxx::openLeaveCancellation()
 {
     frmYgxj leave(this);
     leave.exec();
+    // The grid showed rows that have changed since: it reads them again, so
+    // that the next click finds the employee where the table now holds them.
+    if (leave.controller()->rowChanged()) {
+        try {
+            m_controller->rs.requery();
+            ui->MSHF->setDataSource(&m_controller->rs);
+        } catch (const db::DbError &) {
+        }
+    }
 }
 
 bool frmYgkqxx::eventFilter(QObject *watched, QEvent *event)
@@ -107,8 +122,10 @@ bool frmYgkqxx::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         // Taken before the grid sees it: the highlighted row stays the one
-        // that leave cancellation works on.
-        openLeaveCancellation();
+        // that leave cancellation works on. With Shift it opens the grid's
+        // menu instead (find, export, print).
+        if (!(static_cast<QMouseEvent *>(event)->modifiers() & Qt::ShiftModifier))
+            openLeaveCancellation();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "frmYgxj.h"
 
+#include "HelpManual.h"
 #include "RecordWindow.h"
 #include "clsYgxj.h"
 #include "ui_frmYgxj.h"
@@ -8,6 +9,7 @@ frmYgxj::frmYgxj(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::frm
 {
     ui->setupUi(this);
     recordwindow::prepare(this);
+    forms::setHelpSection(this, QStringLiteral("leave"));
     ui->Label1->adjustSize();
     // The value labels look like read-only text boxes.
     for (QLabel *value : {ui->lbVcxm, ui->lbDxjsj, ui->lbIqjts}) {

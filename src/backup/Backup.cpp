@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,13 +26,25 @@ namespace {
 
 constexpr const char *NameFormat = "yyyyMMdd-HHmmss";
 
-// vemo-YYYYMMDD-HHMMSS.mdb, with -N when two copies fall in one second.
-const QRegularExpression &copyName()
+// vemo-NNNNNN-YYYYMMDD-HHMMSS.mdb: the number orders the copies, the time is the operator's.
+const QRegularExpression &numberedName()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^vemo-(\\d{6,})-(\\d{8}-\\d{6})(-damaged)?\\.mdb$"));
+    return re;
+}
+
+// The older format, vemo-YYYYMMDD-HHMMSS.mdb with -N when two copies fell in
+// one second: installs keep such copies, which are read and rotated too.
+const QRegularExpression &timedName()
 {
     static const QRegularExpression re(
         QStringLiteral("^vemo-(\\d{8}-\\d{6})(?:-(\\d+))?(-damaged)?\\.mdb$"));
     return re;
 }
+
+// A change to or from summer time moves a local clock by an hour.
+constexpr qint64 ClockSlackSeconds = 3600;
 
 QString systemError(int error)
 {
@@ -138,21 +151,40 @@ void Backup::prepareFolder(const QString &folder)
 
 QString Backup::newCopyPath(const QString &folder, const QDateTime &now)
 {
-    const QString stamp = now.toString(QLatin1String(NameFormat));
-    for (int n = 1;; ++n) {
-        const QString base = n == 1 ? QStringLiteral("vemo-%1").arg(stamp)
-                                    : QStringLiteral("vemo-%1-%2").arg(stamp).arg(n);
-        const QString path = folder + QLatin1Char('/') + base + QStringLiteral(".mdb");
-        if (!QFileInfo::exists(path) && !QFileInfo::exists(Backup::damagedName(path)))
-            return path;
+    qint64 last = 0;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("vemo-*.mdb"), QStringLiteral(".vemo-*.mdb.part")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (QString name : names) {
+        if (name.startsWith(QLatin1Char('.')))
+            name = name.mid(1).chopped(5); // a copy being written has its number too
+        const QRegularExpressionMatch m = numberedName().match(name);
+        if (m.hasMatch())
+            last = std::max(last, m.captured(1).toLongLong());
     }
+    return folder + QStringLiteral("/vemo-%1-%2.mdb")
+                        .arg(last + 1, 6, 10, QLatin1Char('0'))
+                        .arg(now.toString(QLatin1String(NameFormat)));
+}
+
+FolderLock::FolderLock(const QString &folder)
+{
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw BackupError(QStringLiteral("无法打开备份文件夹 %1：%2").arg(folder, systemError(errno)));
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    ::close(m_fd);
 }
 
 namespace {
 
 struct Ordered {
     BackupCopy copy;
-    int sequence;
+    int sameSecond; // -N of the older format
 };
 
 } // namespace
@@ -213,15 +245,34 @@ CopyResult Backup::copyTo(const QString &databasePath, const QString &destinatio
     return result;
 }
 
+namespace {
+
+CopyResult takeUnlessTaken(const QString &databasePath, const QString &folder, int keep,
+                           std::optional<double> intervalHours, const QDateTime &now)
+{
+    Backup::prepareFolder(folder);
+    const FolderLock lock(folder);
+    if (intervalHours && !Backup::isDue(folder, *intervalHours, now))
+        return {};
+    removeLeftovers(folder);
+    const CopyResult result = Backup::copyTo(databasePath, Backup::newCopyPath(folder, now));
+    if (result.good)
+        Backup::rotate(folder, keep, result.path);
+    return result;
+}
+
+} // namespace
+
 CopyResult Backup::takeInto(const QString &databasePath, const QString &folder, int keep,
                             const QDateTime &now)
 {
-    prepareFolder(folder);
-    removeLeftovers(folder);
-    const CopyResult result = copyTo(databasePath, newCopyPath(folder, now));
-    if (result.good)
-        rotate(folder, keep);
-    return result;
+    return takeUnlessTaken(databasePath, folder, keep, std::nullopt, now);
+}
+
+CopyResult Backup::takeIfDue(const QString &databasePath, const QString &folder, int keep,
+                             double intervalHours, const QDateTime &now)
+{
+    return takeUnlessTaken(databasePath, folder, keep, intervalHours, now);
 }
 
 QList<BackupCopy> Backup::copies(const QString &folder)
@@ -229,19 +280,32 @@ QList<BackupCopy> Backup::copies(const QString &folder)
     QList<Ordered> found;
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("vemo-*.mdb")}, QDir::Files);
     for (const QFileInfo &file : files) {
-        const QRegularExpressionMatch m = copyName().match(file.fileName());
-        if (!m.hasMatch())
+        BackupCopy copy{file.absoluteFilePath(), {}, file.size(), false, 0};
+        int sameSecond = 1;
+        QString stamp;
+        if (const QRegularExpressionMatch m = numberedName().match(file.fileName()); m.hasMatch()) {
+            copy.sequence = m.captured(1).toLongLong();
+            stamp = m.captured(2);
+            copy.good = m.captured(3).isEmpty();
+        } else if (const QRegularExpressionMatch t = timedName().match(file.fileName()); t.hasMatch()) {
+            stamp = t.captured(1);
+            sameSecond = t.captured(2).isEmpty() ? 1 : t.captured(2).toInt();
+            copy.good = t.captured(3).isEmpty();
+        } else {
             continue;
-        const QDateTime taken = QDateTime::fromString(m.captured(1), QLatin1String(NameFormat));
-        if (!taken.isValid())
+        }
+        copy.taken = QDateTime::fromString(stamp, QLatin1String(NameFormat));
+        // A numbered copy is ordered without its time; an old one needs it.
+        if (!copy.taken.isValid() && copy.sequence == 0)
             continue;
-        found.append({{file.absoluteFilePath(), taken, file.size(), m.captured(3).isEmpty()},
-                      m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+        found.append({copy, sameSecond});
     }
     std::sort(found.begin(), found.end(), [](const Ordered &a, const Ordered &b) {
+        if (a.copy.sequence != b.copy.sequence)
+            return a.copy.sequence > b.copy.sequence;
         if (a.copy.taken != b.copy.taken)
             return a.copy.taken > b.copy.taken;
-        return a.sequence > b.sequence;
+        return a.sameSecond > b.sameSecond;
     });
     QList<BackupCopy> copies;
     for (const Ordered &o : found)
@@ -249,13 +313,13 @@ QList<BackupCopy> Backup::copies(const QString &folder)
     return copies;
 }
 
-void Backup::rotate(const QString &folder, int keep)
+void Backup::rotate(const QString &folder, int keep, const QString &made)
 {
     int kept = 0;
     for (const BackupCopy &copy : copies(folder)) {
         if (!copy.good)
             continue;
-        if (++kept > keep)
+        if (++kept > keep && copy.path != QFileInfo(made).absoluteFilePath())
             QFile::remove(copy.path);
     }
 }
@@ -265,11 +329,22 @@ bool Backup::isDue(const QString &folder, double intervalHours, const QDateTime 
     for (const BackupCopy &copy : copies(folder)) {
         if (!copy.good)
             continue;
+        if (!copy.taken.isValid())
+            return true;
         const qint64 age = copy.taken.secsTo(now);
-        // A copy from the future means the clock went back: take a fresh one.
+        // The last copy from the future means the clock went back: take a fresh one.
         return age < 0 || double(age) >= intervalHours * 3600.0;
     }
     return true;
+}
+
+QList<BackupCopy> Backup::copiesInTheFuture(const QString &folder, const QDateTime &now)
+{
+    QList<BackupCopy> ahead;
+    for (const BackupCopy &copy : copies(folder))
+        if (copy.taken.isValid() && now.secsTo(copy.taken) > ClockSlackSeconds)
+            ahead.append(copy);
+    return ahead;
 }
 
 } // namespace backup

@@ -4,7 +4,7 @@
 
 #include "SqliteFile.h"
 
-#include "PersonnelSchema.h"
+#include "SchemaVersion.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +65,7 @@ const Expected &expected()
         sqlite3 *raw = nullptr;
         sqlite3_open(":memory:", &raw);
         Sqlite db(raw);
-        sqlite3_exec(raw, db::personnelSchemaSql().toUtf8().constData(), nullptr, nullptr, nullptr);
+        personnel::buildFile(raw);
         x.tables = firstColumn(raw, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"));
         for (const QString &t : x.tables)
             x.columns << columnsOf(raw, t);

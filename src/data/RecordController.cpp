@@ -6,6 +6,8 @@
 #include "FlexGrid.h"
 #include "MaskEdBox.h"
 #include "MaskedDate.h"
+#include "StatusLine.h"
+#include "UnsetDate.h"
 #include "MsgBox.h"
 #include "RecordsetModel.h"
 #include <QAbstractButton>
@@ -125,6 +127,11 @@ void RecordController::Form(QWidget *vNewValue)
     if (vNewValue)
         checkWiring(vNewValue);
     m_form = vNewValue;
+    // A date column may be Null: its picker can show and give "no date".
+    for (const Column &c : m_setup.columns)
+        if (c.travel == Travel::Date)
+            if (auto *picker = control<QDateTimeEdit>(c.control))
+                forms::allowNoDate(picker);
 }
 
 void RecordController::checkWiring(QWidget *form) const
@@ -280,7 +287,9 @@ void RecordController::DeleteRecord()
             return;
         command.setText(QStringLiteral("delete from %1 where %2=?").arg(m_setup.table, m_setup.keyColumn));
         command.addParameter(recordKey());
-        command.execute();
+        const QString deleted = recordName();
+        if (command.execute() > 0)
+            forms::announce(QStringLiteral("已删除:%1 %2").arg(m_form->windowTitle(), deleted));
         rs.requery();
         requeried = true;
         DisplayContent();
@@ -305,10 +314,14 @@ void RecordController::SaveRecord()
         const QString key = inserting ? QString() : recordKey();
         m_guarded = false;
         prepareSave(command, inserting, key);
-        if (command.execute() == 0 && m_guarded) {
+        const QString saved = recordName();
+        const int rows = command.execute();
+        if (rows == 0 && m_guarded) {
             reportConflict(key);
             return;
         }
+        if (rows > 0)
+            forms::announce(QStringLiteral("已保存:%1 %2").arg(m_form->windowTitle(), saved));
         showSaved();
     } catch (const InputError &e) {
         showInputError(e);
@@ -393,6 +406,14 @@ void RecordController::showSaved()
     }
 }
 
+QString RecordController::recordName() const
+{
+    for (const Column &c : m_setup.columns)
+        if (c.column == QLatin1String("vcxm") && !c.control.isEmpty())
+            return forms::trimBlanks(controlText(c.control));
+    return recordKey();
+}
+
 QString RecordController::recordKey() const
 {
     return asKey(controlText(m_setup.keyControl));
@@ -464,6 +485,11 @@ void RecordController::ClearScreen()
         box->clear();
     for (QPlainTextEdit *box : m_form->findChildren<QPlainTextEdit *>())
         box->clear();
+    // A new record gets no one else's dates: only those the operator sets.
+    for (const Column &c : m_setup.columns)
+        if (c.travel == Travel::Date)
+            if (auto *picker = control<QDateTimeEdit>(c.control))
+                forms::clearDate(picker);
 }
 
 void RecordController::DisplayContent()
@@ -493,17 +519,20 @@ void RecordController::showColumn(const Column &column)
     } catch (const db::DbError &) {
         return; // no current row
     }
+    QWidget *w = requireControl(column.control);
+    // A Null date is shown as no date, not as the date of the row before.
+    if (column.travel == Travel::Date) {
+        forms::showDate(static_cast<QDateTimeEdit *>(w), value);
+        return;
+    }
     if (value.isNull())
         return;
-    QWidget *w = requireControl(column.control);
     switch (column.travel) {
     case Travel::Text:
         setControlText(column.control,
                        forms::RecordsetModel::plainText(value, rs.field(column.column).type()));
         break;
     case Travel::Date:
-        if (const QDate d = value.toDate(); d.isValid())
-            static_cast<QDateTimeEdit *>(w)->setDate(d);
         break;
     case Travel::MaskedDate:
         if (const QDate d = value.toDate(); d.isValid())
@@ -526,7 +555,7 @@ QVariant RecordController::controlValue(const Column &column) const
         return column.trimmed ? forms::trimBlanks(text) : text;
     }
     case Travel::Date:
-        return static_cast<QDateTimeEdit *>(w)->date();
+        return forms::pickedDate(static_cast<QDateTimeEdit *>(w));
     case Travel::MaskedDate: {
         const QString text = static_cast<forms::MaskEdBox *>(w)->text();
         const QDate date = parseMaskedDate(text);

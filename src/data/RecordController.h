@@ -130,12 +130,16 @@ protected:
     // add mode and shows the last row. Failures go to reportSaveFailure.
     virtual void SaveRecord();
     // Empties every text box and combo box (lists stay), sets masked date
-    // boxes to "__/__/____". Controllers with more to reset extend it.
+    // boxes to "__/__/____" and date pickers to no date ("未填").
+    // Controllers with more to reset extend it.
     virtual void ClearScreen();
 
     // The key of update and delete: the key control's text, trimmed when the
     // setup says so.
     virtual QString recordKey() const;
+    // The record as the status line names it: the employee's name when the
+    // window shows one, else the key.
+    QString recordName() const;
     // The save statement: an insert of every saved column when `inserting`,
     // else an update of the columns saved always, where the key column equals
     // `key`. Every value bound as a parameter. An update of the row on show
@@ -151,7 +155,8 @@ protected:
     void showSaved();
 
     // Copies the current row's columns into their controls in display order;
-    // a step that fails (no current row, Null) leaves its control as it was.
+    // a step that fails (no current row, Null) leaves its control as it was,
+    // except that a Null date shows as no date.
     void showColumns();
     void showColumn(const Column &column);
     // Binds the grid MSHF to rs again, writes the captions, lets the operator

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlexGrid.h"
+#include "GridTools.h"
 #include "RecordController.h"
 #include <QAbstractButton>
 #include <QStringList>
@@ -27,10 +28,12 @@ forms::FlexGrid *grid(QWidget *window);
 // Wires the six buttons and the grid click of a record window to its
 // controller, which the window owns for as long as it lives: add, delete,
 // modify, save and cancel to the controller's operations, exit to close, a
-// left click on the grid to rowNumber := the grid's row, then LocateItems.
-// Buttons named in `own` are left for the window to wire itself.
+// left click on the grid to rowNumber := the record of the grid's row (the
+// one the operator sees, whatever the find and sort have made of the grid),
+// then LocateItems. Buttons named in `own` are left for the window to wire
+// itself. Returns the grid's find, sort, export and print tools.
 template <class C>
-void wire(QWidget *window, C *controller, const QStringList &own = {})
+data::GridTools *wire(QWidget *window, C *controller, const QStringList &own = {})
 {
     const auto button = [&](const char *name, std::function<void()> action) {
         if (!own.contains(QLatin1String(name)))
@@ -44,9 +47,10 @@ void wire(QWidget *window, C *controller, const QStringList &own = {})
     button("cmdExit", [window] { window->close(); });
     forms::FlexGrid *g = grid(window);
     QObject::connect(g, &forms::FlexGrid::gridClicked, window, [controller, g] {
-        controller->rowNumber = g->Row();
+        controller->rowNumber = g->recordOf(g->Row());
         controller->LocateItems();
     });
+    return new data::GridTools(g, window);
 }
 
 } // namespace recordwindow

@@ -11,6 +11,12 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ImageModal {
 namespace {
 
@@ -32,6 +38,21 @@ QSize declaredSize(const QByteArray &bytes)
     return QImageReader(&buffer).size();
 }
 
+// Qt refuses to decode a picture whose pixels need more memory than its
+// allocation limit (128 MB by default); the limit is raised to what the
+// largest picture we take needs at eight bytes a pixel (16 bits a channel),
+// so that a picture under MaxPhotoPixels is never refused as no picture.
+void allowPhotoSizedImages()
+{
+    static const bool raised = [] {
+        constexpr qint64 need = (MaxPhotoPixels * 8 + (1 << 20) - 1) >> 20;
+        if (QImageReader::allocationLimit() < need)
+            QImageReader::setAllocationLimit(int(need));
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
 bool beyondPixelLimit(const QByteArray &bytes)
 {
     const QSize size = declaredSize(bytes);
@@ -44,13 +65,26 @@ PictureFile readPictureFile(const QString &path)
     const QString missing = QStringLiteral("无内容或不存在!");
     const QString tooLarge = QStringLiteral("照片文件超过 20 MB,照片没有保存!");
     const QString unreadable = QStringLiteral("照片文件无法读取,照片没有保存:");
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return {{}, missing, forms::Icon::None};
-    if (file.size() > MaxPhotoBytes)
-        return {{}, tooLarge};
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting and judged by what was opened: a FIFO would
+    // block the window, a device would never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {{}, unreadable + QString::fromLocal8Bit(std::strerror(errno)), forms::Icon::Critical};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {{}, QStringLiteral("所选文件不是普通文件,照片没有保存!")};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return {{}, unreadable + file.errorString(), forms::Icon::Critical};
+    }
+    if (st.st_size > MaxPhotoBytes)
+        return {{}, tooLarge};
     // One byte past the limit tells a file that grew since it was measured.
     PictureFile picture{file.read(MaxPhotoBytes + 1), {}};
     if (file.error() != QFileDevice::NoError)
@@ -75,6 +109,7 @@ bool isShowablePicture(const QByteArray &bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    allowPhotoSizedImages();
     QImageReader reader(&buffer);
     static const QList<QByteArray> formats{"bmp", "jpeg", "gif", "png"};
     return formats.contains(reader.format()) && !beyondPixelLimit(bytes) && !reader.read().isNull();
@@ -141,6 +176,7 @@ void ShowPhoto(QLabel &picture, db::Recordset &rs)
 void showPhotoBytes(QLabel &picture, const QByteArray &bytes)
 {
     QImage image;
+    allowPhotoSizedImages();
     // A stored row from before the limit would cost hundreds of megabytes at every display.
     if (!bytes.isEmpty() && !beyondPixelLimit(bytes))
         image.loadFromData(bytes);

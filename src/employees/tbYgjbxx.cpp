@@ -1,5 +1,7 @@
 #include "tbYgjbxx.h"
 
+#include "HelpManual.h"
+#include "DeploymentSettings.h"
 #include "DrawnCursor.h"
 #include "FlexGrid.h"
 #include "ImageModal.h"
@@ -10,10 +12,14 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -39,13 +45,40 @@ QCursor photoCursor()
         14, 17);
 }
 
+// The kinds ImageModal::StorePhoto takes; the first filter offers them all.
+const QStringList PhotoFilters{
+    QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"), QStringLiteral("BMP文件 (*.bmp)"),
+    QStringLiteral("JPEG文件 (*.jpg)"), QStringLiteral("GIF文件 (*.gif)"), QStringLiteral("PNG文件 (*.png)")};
+
+QString photoFolderStore()
+{
+    return QFileInfo(config::DeploymentSettings::filePath()).absolutePath() + QStringLiteral("/perlona-ui.conf");
+}
+
+// The folder a photo was last taken from, else the user's pictures folder,
+// else home: never the folder Perlona happened to be started in.
+QString photoFolder()
+{
+    const QString last = QSettings(photoFolderStore(), QSettings::IniFormat).value(QStringLiteral("PhotoFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 QString askForPhoto(QWidget *window)
 {
     // A dialog of its own for each click: a dialog kept as the window's child
     // would have its boxes emptied with the window's.
-    return QFileDialog::getOpenFileName(
-        window, QString(), QString(),
-        QStringLiteral("BMP文件 (*.bmp);;JPEG文件 (*.jpg);;GIF文件 (*.gif)"));
+    QString filter = PhotoFilters.first();
+    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("选择员工照片"), photoFolder(),
+                                                      PhotoFilters.join(QStringLiteral(";;")), &filter);
+    if (!path.isEmpty())
+        QSettings(photoFolderStore(), QSettings::IniFormat)
+            .setValue(QStringLiteral("PhotoFolder"), QFileInfo(path).absolutePath());
+    return path;
 }
 
 } // namespace
@@ -58,6 +91,7 @@ tbYgjbxx::tbYgjbxx(QWidget *parent)
     // The form's size is the client area that the outer size of 8040 x 7335
     // twips leaves inside the caption bar and the fixed single border.
     recordwindow::prepare(this, recordwindow::Border::Fixed);
+    forms::setHelpSection(this, QStringLiteral("employee"));
     for (QComboBox *box : findChildren<QComboBox *>()) {
         box->setCurrentIndex(-1);
         box->setEditText(QString());

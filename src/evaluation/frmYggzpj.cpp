@@ -1,5 +1,6 @@
 #include "frmYggzpj.h"
 
+#include "HelpManual.h"
 #include "RecordWindow.h"
 #include "clsYggzpj.h"
 #include "ui_frmYggzpj.h"
@@ -8,6 +9,7 @@ frmYggzpj::frmYggzpj(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     recordwindow::prepare(this, recordwindow::Border::Fixed);
+    forms::setHelpSection(this, QStringLiteral("evaluation"));
     // An editable combo box would show its first item; the window opens on its own text.
     ui->cboVcssbm->setCurrentIndex(-1);
     ui->cboVcssbm->setEditText(QStringLiteral("Combo1"));

@@ -5,6 +5,7 @@
 #include "MsgBox.h"
 #include "PasswordHash.h"
 #include "ProgramValues.h"
+#include "StatusLine.h"
 #include <QAbstractButton>
 #include <QCursor>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ void clsXgmm::SaveRecord()
             return;
         }
         flag = 0;
+        forms::announce(QStringLiteral("已修改登录密码:%1").arg(recordKey()));
         auto *ok = control<QAbstractButton>(OkButton);
         ok->setCursor(changedCursor());
         ok->setToolTip(QStringLiteral("密码已修改,请牢记!"));

@@ -1,5 +1,6 @@
 #include "frmXgmm.h"
 
+#include "HelpManual.h"
 #include "RecordWindow.h"
 #include "clsXgmm.h"
 #include "ui_frmXgmm.h"
@@ -8,6 +9,7 @@ frmXgmm::frmXgmm(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
 {
     ui->setupUi(this);
     recordwindow::prepare(this, recordwindow::Border::Fixed);
+    forms::setHelpSection(this, QStringLiteral("password"));
     for (QLabel *label : {ui->Label1, ui->Label2})
         label->adjustSize();
     // Each typed character shows as "*", whatever the desktop style draws.

@@ -1,5 +1,6 @@
 #include "frmYggz.h"
 
+#include "HelpManual.h"
 #include "DrawnCursor.h"
 #include "FlexGrid.h"
 #include "MsgBox.h"
@@ -50,6 +51,7 @@ frmYggz::frmYggz(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
 {
     ui->setupUi(this);
     recordwindow::prepare(this, recordwindow::Border::Resizable);
+    forms::setHelpSection(this, QStringLiteral("salary"));
     ui->cboVcssbm->setCurrentIndex(-1);
     ui->cboVcssbm->setEditText(QString());
     // These labels fit their captions; Label1 and Label2 keep their sizes.

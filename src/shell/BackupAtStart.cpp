@@ -69,6 +69,8 @@ QPointer<BackupNotice> &notice()
     return n;
 }
 
+} // namespace
+
 void holdDatabaseLock()
 {
     static QString heldFor;
@@ -84,8 +86,6 @@ void holdDatabaseLock()
         backup::ProgramLog::write(e.message());
     }
 }
-
-} // namespace
 
 void startBackupAtStart()
 {

@@ -11,6 +11,9 @@ namespace shell {
 // sign-in, and is in the program's log.
 void startBackupAtStart();
 
+// Takes the database folder's shared lock for the rest of the run (once).
+void holdDatabaseLock();
+
 // True while the copy or check started by startBackupAtStart has not reported back.
 bool backupRunning();
 // Delivers window events until it has reported back (tests, benchmarks).

@@ -3,12 +3,11 @@
 
 #include "AuthorCredit.h"
 #include "ChineseFonts.h"
-#include "DeploymentSettings.h"
-#include "ProcessStart.h"
+#include "HelpManual.h"
 #include "ProgramEnd.h"
-#include "ProgramFolder.h"
 #include "ProgramValues.h"
 #include "ShowWindow.h"
+#include "StatusLine.h"
 #include "Twips.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
@@ -69,10 +68,17 @@ frmMain::frmMain(QWidget *parent)
     Panel2->setText(QStringLiteral("当前操作员:") + CurrentOperator);
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);
+    forms::setHelpSection(this, QStringLiteral("main"));
+    forms::setAnnouncer([this](const QString &text) {
+        ui->StatusBar1->showMessage(text, forms::AnnouncementMilliseconds);
+    });
     forms::centreOnScreen(this);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    forms::setAnnouncer({});
+}
 
 QTreeWidgetItem *frmMain::addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture)
 {
@@ -107,10 +113,7 @@ void frmMain::TreeView1_NodeClick(QTreeWidgetItem *node)
 // program folder need no quoting.
 void frmMain::showHelp()
 {
-    QString viewer = config::DeploymentSettings::value(QStringLiteral("HelpViewer"));
-    if (viewer.isEmpty())
-        viewer = QStringLiteral("xdg-open");
-    forms::startDetached(viewer, {config::programFolder() + QStringLiteral("/vemohelp.html")});
+    forms::openManual();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 #include "ui_frmTlct.h"
 
 #include "ComponentHost.h"
+#include "HelpManual.h"
 #include "ProgramEnd.h"
 #include "ProgramValues.h"
 #include "ShowWindow.h"
@@ -30,6 +31,7 @@ frmTlct::frmTlct(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(forms::twipsToPixels(4680), forms::twipsToPixels(3360));
+    forms::setHelpSection(this, QStringLiteral("start"));
 
     usrCtlLog1 = com::createControl(QString::fromLatin1(ControlName), this);
     usrCtlLog1->setObjectName(QStringLiteral("usrCtlLog1"));

@@ -1,4 +1,6 @@
 #include "ChineseFonts.h"
+#include "GridTools.h"
+#include "ProgramValues.h"
 #include "QtTranslation.h"
 #include "modStart.h"
 
@@ -14,6 +16,8 @@ int main(int argc, char **argv)
     forms::installQtTranslation();
     // Every window without an icon of its own, the record windows among them, shows the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/perlona.png")));
+    // Printed pages name the operator whom the sign-in admitted.
+    data::GridTools::setOperatorName([] { return CurrentOperator; });
     if (const int failed = modStart::startUp())
         return failed;
     return app.exec();

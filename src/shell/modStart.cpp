@@ -6,6 +6,7 @@
 #include "ProcessStart.h"
 #include "ProgramFolder.h"
 #include "ShowWindow.h"
+#include "UpgradeAtStart.h"
 #include "frmStart.h"
 #include "frmTlct.h"
 
@@ -57,6 +58,13 @@ int startUp(std::chrono::milliseconds wait)
     QCoreApplication::processEvents();
 
     startMascot();
+    // The copy at start is of the database as this program keeps it.
+    const QString refused = shell::upgradeDatabaseAtStart();
+    if (!refused.isEmpty()) {
+        unloadSplash();
+        forms::MsgBox(refused, {forms::Buttons::OK, forms::Icon::Critical});
+        return 1;
+    }
     shell::startBackupAtStart();
     waitForSplash(splash, wait);
 

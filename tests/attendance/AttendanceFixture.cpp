@@ -17,6 +17,7 @@ void AttendanceFixture::SetUp()
 {
     PersonnelFixture::SetUp();
     SelectedAttendanceRow = 0;
+    SelectedAttendanceKey.clear();
     attendance::Clock::setSource([] { return Now; });
 }
 

@@ -145,6 +145,37 @@ TEST_P(LeaveCancellationTest, ARememberedRowPastTheEndShowsNothingAndWritesNothi
     EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
 }
 
+// Another desk deletes a row above the one clicked: the position now holds
+// the next employee, who must not be stamped.
+TEST_P(LeaveCancellationTest, ARowDeletedAboveTheClickedOneStampsNobodyAndTheNextClickFindsTheEmployee)
+{
+    for (const char *name : {"张三", "王建国", "李秀英"})
+        insertRow(QString::fromUtf8(name), QDate(2004, 5, 3));
+    open();
+    clickRow(2);
+    ASSERT_EQ(form.text(QStringLiteral("txtVcxm")), QStringLiteral("王建国"));
+    exec(QStringLiteral("delete from tbygkqxx where vcxm='张三'"));
+
+    EXPECT_EQ(cancelLeave(2), (QStringList{QString(), QString(), QString()}));
+    expectOnlyMessage(calls,
+                      QStringLiteral("单击之后员工考勤信息已经改变,这一行已不是单击时的员工,没有销假。"
+                                     "请关闭本窗口,在员工考勤信息的表格中重新单击要销假的记录!"),
+                      QStringLiteral("员工销假信息"), forms::Icon::Information);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbygkqxx where dxjsj is not null or iqjts is not null")).toInt(),
+              0);
+
+    // The grid has read the table again: 王建国 is its first row now.
+    calls.clear();
+    EXPECT_EQ(grid()->textMatrix(1, 2), QStringLiteral("王建国"));
+    EXPECT_EQ(grid()->textMatrix(0, 2), QStringLiteral("员工姓名"));
+    EXPECT_EQ(grid()->Rows(), 3);
+    clickRow(1);
+    EXPECT_EQ(cancelLeave(1), (QStringList{QStringLiteral("王建国"), StampText, QStringLiteral("2")}));
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select vcxm from tbygkqxx where iqjts is not null")),
+              QVariantList{QStringLiteral("王建国")});
+}
+
 TEST_P(LeaveCancellationTest, TheClickedRowIsKeptWhenTheAttendanceWindowClosesAndOpensAgain)
 {
     for (const char *name : {"张三", "李四", "王五", "赵六"})

@@ -16,6 +16,8 @@
 #include <QSettings>
 
 #include <csignal>
+#include <latch>
+#include <thread>
 #include <sys/resource.h>
 
 using backup::AutomaticBackup;
@@ -59,8 +61,8 @@ TEST_F(AutomaticBackupTest, SettingsDecideWhenACopyIsDueAndHowManyStay)
         EXPECT_FALSE(AutomaticBackup::isDue());
         now = now.addSecs(3600);
     }
-    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-20261223-083000.mdb"),
-                                             QStringLiteral("vemo-20261224-083000.mdb")}));
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-000003-20261223-083000.mdb"),
+                                             QStringLiteral("vemo-000004-20261224-083000.mdb")}));
 
     setting(QStringLiteral("BackupInterval"), 0);
     EXPECT_TRUE(AutomaticBackup::isDue()) << "BackupInterval=0 backs up at every start";
@@ -74,7 +76,7 @@ TEST_F(AutomaticBackupTest, AGoodCopyIsLoggedAndTellsTheOperatorNothing)
 {
     const Outcome outcome = AutomaticBackup::run();
     EXPECT_EQ(outcome.kind, Outcome::Good);
-    EXPECT_EQ(outcome.path, folder() + QStringLiteral("/vemo-20261221-083000.mdb"));
+    EXPECT_EQ(outcome.path, folder() + QStringLiteral("/vemo-000001-20261221-083000.mdb"));
     EXPECT_TRUE(outcome.operatorMessage().isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("自动备份完成：") + outcome.path)) << log().toStdString();
     EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
@@ -104,7 +106,7 @@ TEST_F(AutomaticBackupTest, ADamagedDatabaseIsToldAsSuch)
 
     EXPECT_EQ(outcome.kind, Outcome::Damaged);
     EXPECT_TRUE(outcome.databaseDamaged);
-    const QString damaged = folder() + QStringLiteral("/vemo-20261221-083000-damaged.mdb");
+    const QString damaged = folder() + QStringLiteral("/vemo-000001-20261221-083000-damaged.mdb");
     EXPECT_EQ(outcome.operatorMessage(),
               QStringLiteral("数据库文件已损坏：自动备份的副本没有通过完整性检查。\n"
                              "损坏的副本另存为 %1，以前完好的备份都保留着。\n"
@@ -115,6 +117,105 @@ TEST_F(AutomaticBackupTest, ADamagedDatabaseIsToldAsSuch)
         << log().toStdString();
     // Still due: a damaged copy is no backup.
     EXPECT_TRUE(AutomaticBackup::isDue());
+}
+
+// The copies' names in the order made, and the good ones counted.
+QStringList namesInTheOrderMade(const QString &folder)
+{
+    QStringList names;
+    for (const backup::BackupCopy &copy : backup::Backup::copies(folder))
+        names.prepend(QFileInfo(copy.path).fileName());
+    return names;
+}
+
+// Every start takes a copy (BackupInterval 0), three stay (BackupKeep 3),
+// while the clock is moved a year back, five years ahead, to 2038 and 1999
+// and back: the copy just made is always kept and logged as done, the three
+// kept are the three made last, and a copy from the future is told once.
+TEST_F(AutomaticBackupTest, UnderAClockMovedBackAndForthTheCopiesMadeLastAreKept)
+{
+    setting(QStringLiteral("BackupKeep"), 3);
+    setting(QStringLiteral("BackupInterval"), 0);
+    const QDateTime right = now;
+    struct Start {
+        QDateTime clock;
+        QStringList kept; // in the order made
+        bool toldOfTheClock;
+    };
+    const Start starts[] = {
+        {right, {"vemo-000001-20261221-083000.mdb"}, false},
+        {right.addYears(-1), {"vemo-000001-20261221-083000.mdb", "vemo-000002-20251221-083000.mdb"}, true},
+        {right.addYears(-1).addSecs(60),
+         {"vemo-000001-20261221-083000.mdb", "vemo-000002-20251221-083000.mdb", "vemo-000003-20251221-083100.mdb"},
+         false},
+        {right.addYears(5),
+         {"vemo-000002-20251221-083000.mdb", "vemo-000003-20251221-083100.mdb", "vemo-000004-20311221-083000.mdb"},
+         false},
+        {right.addSecs(3600),
+         {"vemo-000003-20251221-083100.mdb", "vemo-000004-20311221-083000.mdb", "vemo-000005-20261221-093000.mdb"},
+         true},
+        {QDateTime(QDate(2038, 1, 19), QTime(3, 14, 8)),
+         {"vemo-000004-20311221-083000.mdb", "vemo-000005-20261221-093000.mdb", "vemo-000006-20380119-031408.mdb"},
+         false},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
+         {"vemo-000005-20261221-093000.mdb", "vemo-000006-20380119-031408.mdb", "vemo-000007-19991231-235959.mdb"},
+         true},
+        {right.addDays(1),
+         {"vemo-000006-20380119-031408.mdb", "vemo-000007-19991231-235959.mdb", "vemo-000008-20261222-083000.mdb"},
+         false},
+    };
+    int start = 0;
+    for (const Start &s : starts) {
+        SCOPED_TRACE("start " + std::to_string(++start));
+        now = s.clock;
+        ASSERT_TRUE(AutomaticBackup::isDue());
+        const Outcome outcome = AutomaticBackup::run();
+        ASSERT_EQ(outcome.kind, Outcome::Good) << outcome.detail.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(outcome.path)) << "the copy just made was deleted";
+        EXPECT_TRUE(log().endsWith(QStringLiteral("自动备份完成：%1\n").arg(outcome.path))) << log().toStdString();
+        EXPECT_EQ(namesInTheOrderMade(folder()), s.kept);
+        EXPECT_EQ(filesIn(folder(), QStringLiteral("vemo-*")).size(), 3 < start ? 3 : start);
+        EXPECT_EQ(!outcome.clockWarning.isEmpty(), s.toldOfTheClock) << outcome.clockWarning.toStdString();
+        EXPECT_EQ(outcome.operatorMessage(), outcome.clockWarning);
+    }
+    // The warning names the copy made last of those ahead, and both times.
+    now = right;
+    ::unlink(QFile::encodeName(folder() + QStringLiteral("/.clock-told")).constData());
+    const Outcome told = AutomaticBackup::check();
+    EXPECT_EQ(told.operatorMessage(),
+              QStringLiteral("备份 vemo-000008-20261222-083000.mdb 的时间 2026-12-22 08:30:00 晚于现在的时间 "
+                             "2026-12-21 08:30:00：电脑的时钟做这份备份时走快了，或者现在慢了。\n"
+                             "备份按做成的先后保留，不会因此丢失；请检查电脑的日期和时间。"));
+    EXPECT_EQ(AutomaticBackup::check().operatorMessage(), QString()) << "told once";
+}
+
+// Two programs start in the same second with a copy due: neither fails on
+// the other's copy; the second finds it made and says nothing.
+TEST_F(AutomaticBackupTest, TwoProgramsStartingTogetherMakeOneCopyAndNeitherFails)
+{
+    addEmployees(env.databasePath(), QStringLiteral("P"), 100, 20000);
+    for (const double interval : {24.0, 0.0}) {
+        SCOPED_TRACE(interval);
+        setting(QStringLiteral("BackupInterval"), interval);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(AutomaticBackup::isDue());
+        Outcome outcomes[2];
+        std::latch together(2);
+        std::thread other([&] {
+            together.arrive_and_wait();
+            outcomes[1] = AutomaticBackup::run();
+        });
+        together.arrive_and_wait();
+        outcomes[0] = AutomaticBackup::run();
+        other.join();
+        for (const Outcome &o : outcomes)
+            EXPECT_TRUE(o.kind == Outcome::Good || o.kind == Outcome::TakenElsewhere) << o.operatorMessage().toStdString();
+        for (const Outcome &o : outcomes)
+            EXPECT_TRUE(o.operatorMessage().isEmpty()) << o.operatorMessage().toStdString();
+        // A copy due once is made once; at every start, once by each.
+        EXPECT_EQ(filesIn(folder(), QStringLiteral("vemo-*")).size(), interval > 0 ? 1 : 2);
+        EXPECT_FALSE(log().contains(QStringLiteral("自动备份失败"))) << log().toStdString();
+    }
 }
 
 struct FailureCase {

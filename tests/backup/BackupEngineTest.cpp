@@ -79,35 +79,44 @@ TEST_F(BackupEngine, ACopyTakenWhileAnotherConnectionWritesHoldsAConsistentMomen
     EXPECT_EQ(contents(c).at(18), 1) << "the copy is still marked for WAL";
 }
 
-TEST_F(BackupEngine, AutomaticCopiesAreNamedAfterTheirTimeInAPrivateFolder)
+TEST_F(BackupEngine, AutomaticCopiesAreNumberedAndNamedAfterTheirTimeInAPrivateFolder)
 {
     const QDateTime now(QDate(2026, 12, 21), QTime(9, 5, 7));
     const backup::CopyResult first = Backup::takeInto(env.databasePath(), folder(), 14, now);
     const backup::CopyResult second = Backup::takeInto(env.databasePath(), folder(), 14, now);
 
-    EXPECT_EQ(first.path, folder() + QStringLiteral("/vemo-20261221-090507.mdb"));
+    EXPECT_EQ(first.path, folder() + QStringLiteral("/vemo-000001-20261221-090507.mdb"));
     // Two copies in one second keep both.
-    EXPECT_EQ(second.path, folder() + QStringLiteral("/vemo-20261221-090507-2.mdb"));
+    EXPECT_EQ(second.path, folder() + QStringLiteral("/vemo-000002-20261221-090507.mdb"));
     EXPECT_EQ(modeOf(folder()), 0700u);
     EXPECT_EQ(modeOf(first.path), 0600u);
-    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-20261221-090507-2.mdb"),
-                                             QStringLiteral("vemo-20261221-090507.mdb")}));
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-000001-20261221-090507.mdb"),
+                                             QStringLiteral("vemo-000002-20261221-090507.mdb")}));
     ASSERT_EQ(Backup::copies(folder()).size(), 2);
-    EXPECT_EQ(Backup::copies(folder()).first().path, second.path) << "newest first";
+    EXPECT_EQ(Backup::copies(folder()).first().path, second.path) << "the last made first";
 }
 
-TEST_F(BackupEngine, RotationKeepsTheNewestGoodCopiesAndDeletesTheOldest)
+TEST_F(BackupEngine, RotationKeepsTheGoodCopiesMadeLastAndDeletesTheFirstMade)
 {
     QDir().mkpath(folder());
     // Kept aside under its own name: neither counted nor deleted.
-    writeFile(folder() + QStringLiteral("/vemo-20261201-000000-damaged.mdb"), "broken");
-    for (int hour = 1; hour <= 5; ++hour)
+    writeFile(folder() + QStringLiteral("/vemo-000000-20261201-000000-damaged.mdb"), "broken");
+    // Copies of an install from before the numbers: older than every numbered one.
+    writeFile(folder() + QStringLiteral("/vemo-20301201-000000.mdb"), "x");
+    writeFile(folder() + QStringLiteral("/vemo-20261130-000000.mdb"), "x");
+    for (int hour = 1; hour <= 2; ++hour)
+        ASSERT_TRUE(Backup::takeInto(env.databasePath(), folder(), 3, at(hour)).good);
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-000000-20261201-000000-damaged.mdb"),
+                                             QStringLiteral("vemo-000001-20261201-010000.mdb"),
+                                             QStringLiteral("vemo-000002-20261201-020000.mdb"),
+                                             QStringLiteral("vemo-20301201-000000.mdb")}));
+    for (int hour = 3; hour <= 5; ++hour)
         ASSERT_TRUE(Backup::takeInto(env.databasePath(), folder(), 3, at(hour)).good);
 
-    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-20261201-000000-damaged.mdb"),
-                                             QStringLiteral("vemo-20261201-030000.mdb"),
-                                             QStringLiteral("vemo-20261201-040000.mdb"),
-                                             QStringLiteral("vemo-20261201-050000.mdb")}));
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-000000-20261201-000000-damaged.mdb"),
+                                             QStringLiteral("vemo-000003-20261201-030000.mdb"),
+                                             QStringLiteral("vemo-000004-20261201-040000.mdb"),
+                                             QStringLiteral("vemo-000005-20261201-050000.mdb")}));
 }
 
 TEST_F(BackupEngine, ADamagedDatabaseGivesADamagedCopyThatPushesNoGoodCopyOut)
@@ -120,11 +129,11 @@ TEST_F(BackupEngine, ADamagedDatabaseGivesADamagedCopyThatPushesNoGoodCopyOut)
 
     EXPECT_FALSE(copy.good);
     EXPECT_FALSE(copy.problem.isEmpty());
-    EXPECT_EQ(copy.path, folder() + QStringLiteral("/vemo-20261201-030000-damaged.mdb"));
+    EXPECT_EQ(copy.path, folder() + QStringLiteral("/vemo-000003-20261201-030000-damaged.mdb"));
     EXPECT_EQ(modeOf(copy.path), 0600u);
-    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-20261201-010000.mdb"),
-                                             QStringLiteral("vemo-20261201-020000.mdb"),
-                                             QStringLiteral("vemo-20261201-030000-damaged.mdb")}));
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("vemo-000001-20261201-010000.mdb"),
+                                             QStringLiteral("vemo-000002-20261201-020000.mdb"),
+                                             QStringLiteral("vemo-000003-20261201-030000-damaged.mdb")}));
     // The damaged copy does not count as the newest.
     EXPECT_FALSE(Backup::isDue(folder(), 24, at(3).addSecs(60)));
     EXPECT_TRUE(Backup::isDue(folder(), 0.5, at(3)));
@@ -213,6 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         DueCase{"olderThanTheInterval", {"vemo-20261219-120000.mdb"}, 24, true},
         DueCase{"theNewestDecides", {"vemo-20261219-120000.mdb", "vemo-20261221-110000-2.mdb"}, 24, false},
         DueCase{"onlyADamagedCopy", {"vemo-20261221-110000-damaged.mdb"}, 24, true},
+        // The copy made last decides, whatever the times in the names.
+        DueCase{"theLastMadeIsYoung", {"vemo-000001-20311221-110000.mdb", "vemo-000002-20261221-110000.mdb"}, 24,
+                false},
+        DueCase{"theLastMadeIsOld", {"vemo-000001-20261221-110000.mdb", "vemo-000002-20251221-110000.mdb"}, 24,
+                true},
+        DueCase{"theLastMadeIsFromTheFuture", {"vemo-000001-20261221-110000.mdb", "vemo-000002-20311221-110000.mdb"},
+                24, true},
+        DueCase{"aNumberedCopyIsNewerThanAnyOld", {"vemo-20301221-110000.mdb", "vemo-000001-20261221-110000.mdb"}, 24,
+                false},
         DueCase{"intervalZero", {"vemo-20261221-120000.mdb"}, 0, true},
         DueCase{"clockWentBack", {"vemo-20261222-120000.mdb"}, 24, true},
         DueCase{"otherFilesDoNotCount", {"vemo-latest.mdb", "notes.txt", ".vemo-20261221-110000.mdb.part"}, 24, true}),

@@ -10,6 +10,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
+#include "SchemaVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,22 +186,79 @@ TEST_F(RestoreTest, ACopyWithAnotherDatabasePasswordNeedsThatPassword)
     EXPECT_THROW(connection.open(PersonnelFixture::connectionString(copy, DatabasePassword)), db::DbError);
 }
 
-TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsAndMarksADamagedCopy)
+TEST_F(RestoreTest, AnOlderCopyIsUpgradedAsItIsRestoredAndANewerOneIsRefused)
+{
+    const QString older = file(QStringLiteral("older.mdb"));
+    db::createPersonnelDatabase(older, DatabasePassword);
+    addEmployees(older, QStringLiteral("OLD"), 4, 1000);
+    execOn(older, "PRAGMA user_version = 0");
+    const QByteArray olderBytes = contents(older);
+
+    const ToolRun done = tool({QStringLiteral("--restore"), older});
+    ASSERT_EQ(done.code, 0) << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(QStringLiteral("恢复的备份是版本 0 的数据库, 已升级到版本 %1")
+                                      .arg(personnel::currentSchemaVersion())))
+        << done.out.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("pragma user_version")).toInt(), personnel::currentSchemaVersion());
+    EXPECT_EQ(rowCount(env.databasePath(), QStringLiteral("tbygjbxx where length(izp) = 1000")), 4);
+    EXPECT_EQ(contents(older), olderBytes); // the operator's copy is read, never written
+
+    const int newer = personnel::currentSchemaVersion() + 1;
+    const QString newerCopy = file(QStringLiteral("newer.mdb"));
+    db::createPersonnelDatabase(newerCopy, DatabasePassword);
+    execOn(newerCopy, QStringLiteral("PRAGMA user_version = %1").arg(newer).toUtf8().constData());
+    const QByteArray current = contents(env.databasePath());
+    const ToolRun refused = tool({QStringLiteral("--restore"), newerCopy});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("perlona-setup: 不能恢复 %1：%2\n当前数据库未改动。\n")
+                               .arg(newerCopy, personnel::newerDatabaseMessage(QStringLiteral("这份备份"), newer)));
+    EXPECT_EQ(contents(env.databasePath()), current);
+}
+
+TEST_F(RestoreTest, CheckPrintsTheDatabasesVersion)
+{
+    const int current = personnel::currentSchemaVersion();
+    struct Case {
+        int recorded;
+        QString line;
+    } cases[] = {
+        {current, QStringLiteral("[正常] 数据库版本: 版本 %1").arg(current)},
+        {0, QStringLiteral("[正常] 数据库版本: 版本 0, 本程序的版本是 %1").arg(current)},
+        {current + 1, QStringLiteral("[失败] 数据库版本: ") + personnel::newerDatabaseMessage(env.databasePath(), current + 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.recorded);
+        execOn(env.databasePath(), QStringLiteral("PRAGMA user_version = %1").arg(c.recorded).toUtf8().constData());
+        const ToolRun check = tool({QStringLiteral("--check")});
+        EXPECT_TRUE(check.out.contains(c.line)) << check.out.toStdString();
+    }
+}
+
+// In the order made, whatever the clock said: a copy named before copies
+// were numbered comes first, a copy made under a clock five years ahead is
+// marked, and one made after it under a clock a year behind comes last.
+TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsInTheOrderMadeAndMarksADamagedCopy)
 {
     addEmployees(env.databasePath(), QStringLiteral("E"), 3);
-    const QDateTime morning(QDate(2026, 12, 20), QTime(8, 0, 0));
-    const backup::CopyResult good = backup::Backup::takeInto(env.databasePath(), backupFolder(), 14, morning);
+    QDir().mkpath(backupFolder());
     writeFile(backupFolder() + QStringLiteral("/vemo-20261221-080000-damaged.mdb"), "broken");
+    const backup::CopyResult ahead =
+        backup::Backup::takeInto(env.databasePath(), backupFolder(), 14, QDateTime(QDate(2031, 12, 20), QTime(8, 0)));
+    const backup::CopyResult behind =
+        backup::Backup::takeInto(env.databasePath(), backupFolder(), 14, QDateTime(QDate(2025, 12, 20), QTime(8, 0)));
 
     const ToolRun r = tool({QStringLiteral("--list-backups")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("备份文件夹: %1\n"
+    const auto size = [](const QString &path) {
+        return QLocale::c().formattedDataSize(QFileInfo(path).size(), 1, QLocale::DataSizeTraditionalFormat);
+    };
+    EXPECT_EQ(r.out, QStringLiteral("备份文件夹: %1 (按做成的先后排列, 最后一份是最新的)\n"
                                     "vemo-20261221-080000-damaged.mdb  2026-12-21 08:00:00  6 bytes  已损坏, 不计入保留的份数\n"
-                                    "vemo-20261220-080000.mdb  2026-12-20 08:00:00  %2  "
+                                    "vemo-000001-20311220-080000.mdb  2031-12-20 08:00:00  %2  (时间晚于现在: 时钟不准)  "
+                                    "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行\n"
+                                    "vemo-000002-20251220-080000.mdb  2025-12-20 08:00:00  %3  "
                                     "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行\n")
-                         .arg(backupFolder(),
-                              QLocale::c().formattedDataSize(QFileInfo(good.path).size(), 1,
-                                                             QLocale::DataSizeTraditionalFormat)));
+                         .arg(backupFolder(), size(ahead.path), size(behind.path)));
 }
 
 TEST_F(RestoreTest, ACurrentDatabaseTheEngineCannotReadIsKeptAsideWholeAndReplaced)

@@ -8,6 +8,7 @@
 #include "Backup.h"
 #include "BackupAtStart.h"
 #include "ProgramLog.h"
+#include "SchemaVersion.h"
 
 #include "DeploymentSettings.h"
 #include "ShowWindow.h"
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 using namespace backuptest;
@@ -117,6 +119,40 @@ TEST_F(StartUpBackup, AFailedCopyIsShownOnceAfterSignInAndPerlonaStillStarts)
     EXPECT_TRUE(log.contains(QStringLiteral("自动备份失败：无法建立备份文件夹 %1").arg(folder()))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("gate")));
     EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
+}
+
+TEST_F(StartUpBackup, AnOlderFileIsCopiedThenUpgradedBeforeTheSignIn)
+{
+    execOn(env.databasePath(), "PRAGMA user_version = 0");
+    ASSERT_EQ(modStart::startUp(1ms), 0);
+    EXPECT_TRUE(forms::isWindowOpen<frmTlct>());
+    shell::waitForBackup();
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(env.databasePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        EXPECT_EQ(personnel::recordedFileVersion(db), personnel::currentSchemaVersion());
+        sqlite3_close(db);
+    }
+    const QStringList copies = filesIn(folder(), QStringLiteral("vemo-version0-*.mdb"));
+    ASSERT_EQ(copies.size(), 1);
+    const QString log = QString::fromUtf8(contents(backup::ProgramLog::path()));
+    EXPECT_TRUE(log.contains(copies[0])) << log.toStdString();
+    signIn();
+    settle();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(StartUpBackup, ANewerFileStopsPerlonaWithAMessageAndIsNotWritten)
+{
+    const int newer = personnel::currentSchemaVersion() + 1;
+    execOn(env.databasePath(), QStringLiteral("PRAGMA user_version = %1").arg(newer).toUtf8().constData());
+    const QByteArray before = contents(env.databasePath());
+    EXPECT_EQ(modStart::startUp(1ms), 1);
+    EXPECT_FALSE(forms::isWindowOpen<frmTlct>());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, personnel::newerDatabaseMessage(env.databasePath(), newer));
+    EXPECT_EQ(messages[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(contents(env.databasePath()), before);
 }
 
 TEST_F(StartUpBackup, ADamagedFileFoundAtStartIsToldOnceAfterSignIn)

@@ -769,7 +769,9 @@ TEST_F(KindsTest, EveryValueKindRoundTripsThroughSaveAndDisplay)
     EXPECT_EQ(form.get<QTextEdit>("txtNote")->toPlainText(), Note);
 }
 
-TEST_F(KindsTest, ANullDateLeavesItsBoxesAsTheyWere)
+// A masked box keeps what it held; a date picker shows no date rather than
+// the date of the row shown before, and saves Null again.
+TEST_F(KindsTest, ANullDateLeavesTheMaskedBoxAndShowsNoDateInThePicker)
 {
     exec(QStringLiteral("insert into tbygkqxx (vcxm) values ('王建国')"));
     form.type("mskDate", QStringLiteral("07/04/2001"));
@@ -777,7 +779,9 @@ TEST_F(KindsTest, ANullDateLeavesItsBoxesAsTheyWere)
     load(kinds());
     EXPECT_EQ(form.text("txtVcxm"), QStringLiteral("王建国"));
     EXPECT_EQ(form.text("mskDate"), QStringLiteral("07/04/2001"));
-    EXPECT_EQ(form.get<QDateEdit>("dtDate")->date(), QDate(2001, 7, 4));
+    EXPECT_EQ(form.text("dtDate"), QStringLiteral("未填"));
+    controller->SaveRecord();
+    EXPECT_TRUE(scalar(QStringLiteral("select dgxsj from tbygkqxx")).isNull());
 }
 
 struct MaskedCase {

@@ -3,6 +3,7 @@
 #include "PersonnelFixture.h"
 #include "PersonnelSchema.h"
 #include "detail/ConnectionString.h"
+#include "detail/OdbcError.h"
 #include <QFile>
 
 namespace Err = db::Err;
@@ -141,4 +142,27 @@ TEST_F(OdbcTest, AQueryThatReturnsNoRowsetRunsAndGivesAnEmptyRecordset)
     });
     EXPECT_EQ(e.number(), 0) << e.description().toStdString();
     EXPECT_EQ(lookup(c, QStringLiteral("管理员")).toStdString(), "new");
+}
+
+// A password is masked where a connection string can hold it, and nowhere
+// else: masked inside the driver's own words it would be spelled out.
+TEST(OdbcMessages, APasswordIsMaskedOnlyAsTheValueOfItsKey)
+{
+    const struct {
+        const char *message;
+        const char *shown;
+    } cases[] = {
+        {"FATAL:  password authentication failed for user \"pass\"",
+         "FATAL:  password authentication failed for user \"pass\""},
+        {"DSN=vemo;UID=u;PWD=pass;", "DSN=vemo;UID=u;PWD=***;"},
+        {"dsn=vemo;pwd='it''s;x';uid=u", "dsn=vemo;pwd=***;uid=u"},
+        {"DSN=x;PWD={pw;x}}y'z};Port=1", "DSN=x;PWD=***;Port=1"},
+        {"host=h password = \"a \"\" b\" user=u", "host=h password = *** user=u"},
+        {"pwd=my secret word", "pwd=***"},
+        {"pwd='never closed;uid=u", "pwd=***"},
+        {"Password=x\nnext line", "Password=***\nnext line"},
+        {"oldpwd=keep passwords=keep", "oldpwd=keep passwords=keep"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::detail::OdbcError::masked(QString::fromUtf8(c.message)).toStdString(), c.shown) << c.message;
 }

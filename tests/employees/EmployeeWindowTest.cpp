@@ -181,26 +181,106 @@ TEST_P(EmployeeWindowTest, WithoutTheBlankPhotoAddShowsNoPictureAndStillClears)
     EXPECT_EQ(form.text(QStringLiteral("txtCbh")), QString());
 }
 
-TEST_P(EmployeeWindowTest, AfterAddThePickersKeepThePreviousDatesAndTheInsertStoresThem)
+// The six date pickers: what the operator sets lands in the row, a picker
+// left without a date stores Null, and no date comes from another employee.
+struct PickerCase {
+    const char *name;
+    int shownRow;   // grid row shown first: 1 the employee with dates, 2 the one without
+    bool add;       // 添加 (else the shown row is saved again)
+    std::vector<std::pair<const char *, const char *>> set; // picker, date the operator sets
+    friend void PrintTo(const PickerCase &c, std::ostream *os) { *os << c.name; }
+};
+
+const char *const Pickers[] = {"dtDcsrq", "dtDcjgzsj", "dtDqxsj", "dtDjrdwsj", "dtDdrbmsj", "dtDrdsj"};
+const char *const DateColumns[] = {"dcsrq", "dcjgzsj", "dqxsj", "djrdwsj", "ddrbmsj", "drdsj"};
+
+using EmployeePickers = OnEngineWith<EmployeeWindow, PickerCase>;
+
+TEST_P(EmployeePickers, StoreTheDatesSetAndNullForThoseLeftWithoutADate)
+{
+    const PickerCase &c = testCase();
+    insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
+    insertEmployee(QStringLiteral("002"), QStringLiteral("李梅"));
+    exec(QStringLiteral("update tbygjbxx set dcsrq=null, dcjgzsj=null, dqxsj=null, djrdwsj=null, ddrbmsj=null, "
+                        "drdsj=null where cbh='002'"));
+    const QVariantList withDates = row(QStringLiteral("001"));
+    open();
+    clickGridRow(c.shownRow);
+    for (int i = 0; i < 6; ++i) {
+        const QString shown = form.text(QLatin1String(Pickers[i]));
+        if (c.shownRow == 2)
+            EXPECT_EQ(shown, QStringLiteral("未填")) << Pickers[i];
+        else
+            EXPECT_EQ(shown, asText(withDates[Columns.indexOf(QLatin1String(DateColumns[i]))])) << Pickers[i];
+    }
+    QString key = c.shownRow == 1 ? QStringLiteral("001") : QStringLiteral("002");
+    if (c.add) {
+        form.click(QStringLiteral("cmdAdd"));
+        for (const char *picker : Pickers)
+            EXPECT_EQ(form.text(QLatin1String(picker)), QStringLiteral("未填")) << picker;
+        key = QStringLiteral("003");
+        form.type(QStringLiteral("txtCbh"), key);
+        form.type(QStringLiteral("txtVcxm"), QStringLiteral("赵新"));
+    } else {
+        form.type(QStringLiteral("txtVczy"), QStringLiteral("统计"));
+    }
+    for (const auto &[picker, date] : c.set)
+        form.type(QLatin1String(picker), QLatin1String(date));
+    form.click(QStringLiteral("cmdSave"));
+    EXPECT_TRUE(calls.empty());
+
+    const QVariantList saved = row(key);
+    ASSERT_EQ(saved.size(), Columns.size());
+    EXPECT_EQ(saved[Columns.indexOf("vczy")], c.add ? QString() : QStringLiteral("统计"));
+    for (int i = 0; i < 6; ++i) {
+        const QVariant value = saved[Columns.indexOf(QLatin1String(DateColumns[i]))];
+        const auto set = std::find_if(c.set.begin(), c.set.end(),
+                                      [&](const auto &s) { return qstrcmp(s.first, Pickers[i]) == 0; });
+        if (set != c.set.end())
+            EXPECT_EQ(asText(value), QLatin1String(set->second)) << DateColumns[i];
+        else if (!c.add && c.shownRow == 1)
+            EXPECT_EQ(value, withDates[Columns.indexOf(QLatin1String(DateColumns[i]))]) << DateColumns[i];
+        else
+            EXPECT_TRUE(value.isNull()) << DateColumns[i] << " holds " << asText(value).toStdString();
+    }
+    // The save shows the table's last row: the one saved, but for 001.
+    for (int i = 0; i < 6 && key != QLatin1String("001"); ++i) {
+        const QVariant value = saved[Columns.indexOf(QLatin1String(DateColumns[i]))];
+        EXPECT_EQ(form.text(QLatin1String(Pickers[i])), value.isNull() ? QStringLiteral("未填") : asText(value))
+            << Pickers[i];
+    }
+}
+
+PERLONA_CASES_ON_BOTH_ENGINES(
+    Dates, EmployeePickers,
+    ::testing::Values(PickerCase{"addAfterAnEmployeeWithDatesSetNone", 1, true, {}},
+    PickerCase{"addAfterAnEmployeeWithDatesSetTwo", 1, true, {{"dtDcsrq", "1991-02-03"}, {"dtDrdsj", "2015-07-01"}}},
+    PickerCase{"addAfterAnEmployeeWithoutDatesSetAll",
+               2,
+               true,
+               {{"dtDcsrq", "1991-02-03"}, {"dtDcjgzsj", "2013-07-01"}, {"dtDqxsj", "2013-07-15"},
+                {"dtDjrdwsj", "2014-01-02"}, {"dtDdrbmsj", "2016-03-01"}, {"dtDrdsj", "2015-07-01"}}},
+    PickerCase{"saveAnEmployeeWithoutDatesKeepsThemNull", 2, false, {}},
+    PickerCase{"saveAnEmployeeWithoutDatesSetOne", 2, false, {{"dtDqxsj", "2001-09-01"}}},
+    PickerCase{"saveAnEmployeeWithDatesKeepsThem", 1, false, {}}));
+
+TEST_P(EmployeeWindowTest, DeleteInADatePickerTakesItsDateAway)
 {
     insertEmployee(QStringLiteral("001"), QStringLiteral("王建国"));
     open();
-    form.click(QStringLiteral("cmdAdd"));
-    EXPECT_EQ(form.text(QStringLiteral("dtDcsrq")), QStringLiteral("1970-05-02"));
-    EXPECT_EQ(form.text(QStringLiteral("dtDrdsj")), QStringLiteral("1990-05-02"));
-    form.type(QStringLiteral("txtCbh"), QStringLiteral("002"));
-    form.type(QStringLiteral("txtVcxm"), QStringLiteral("李梅"));
+    auto *picker = form.get<QDateEdit>(QStringLiteral("dtDrdsj"));
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Delete);
+    EXPECT_EQ(form.text(QStringLiteral("dtDrdsj")), QStringLiteral("未填"));
+    EXPECT_EQ(picker->text(), QStringLiteral("未填"));
     form.click(QStringLiteral("cmdSave"));
-    const QVariantList before = row(QStringLiteral("001"));
-    const QVariantList added = row(QStringLiteral("002"));
-    ASSERT_EQ(added.size(), Columns.size());
-    for (const char *date : {"dcsrq", "dcjgzsj", "djrdwsj", "dqxsj", "ddrbmsj", "drdsj"}) {
-        const int c = Columns.indexOf(QLatin1String(date));
-        EXPECT_EQ(added[c], before[c]) << date;
-    }
-    // Boxes left empty are stored empty, as they stand.
-    EXPECT_EQ(added[Columns.indexOf("cxb")], QString());
-    EXPECT_EQ(added[Columns.indexOf("vcbz")], QString());
+    const QVariantList saved = row(QStringLiteral("001"));
+    ASSERT_EQ(saved.size(), Columns.size());
+    EXPECT_TRUE(saved[Columns.indexOf("drdsj")].isNull());
+    EXPECT_EQ(saved[Columns.indexOf("dcsrq")].toDate(), birthday());
+    // An arrow key into a picker without a date starts from today.
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(picker->date(), QDate::currentDate());
 }
 
 TEST_P(EmployeeWindowTest, AnUpdateChangesEighteenColumnsOfTheRowWithThatNumber)

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <sys/stat.h>
 
 using testsupport::expectOnlyMessage;
 
@@ -51,6 +53,19 @@ using PhotoOnFile = Photos;
 // Files are made when a case runs, not when the program starts.
 using MakeFile = QByteArray (*)();
 
+// A PNG of one colour and `pixels` million pixels (a square, or as near as
+// whole pixels come): a few hundred kilobytes that decode to hundreds of megabytes.
+QByteArray flatPng(int millionPixels, int extraRows = 0)
+{
+    const int side = int(std::ceil(std::sqrt(millionPixels * 1e6)));
+    QImage image(side, side + extraRows, QImage::Format_RGB32);
+    image.fill(NewColour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
 struct StoreCase {
     const char *name;
     MakeFile bytes;
@@ -85,12 +100,15 @@ PERLONA_CASES_ON_BOTH_ENGINES(
                       StoreCase{"Png250Bytes", [] { return EmployeeFixture::picture("PNG", NewColour, 250); }},
                       StoreCase{"RealJpeg", [] { return EmployeeFixture::picture("JPEG", NewColour); }},
                       StoreCase{"AtTheSizeLimit",
-                                [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes); }}));
+                                [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes); }},
+                      // Under the pixel limit, though above what Qt decodes by default.
+                      StoreCase{"Png36MillionPixels", [] { return flatPng(36); }},
+                      StoreCase{"Png49MillionPixels", [] { return flatPng(49); }}));
 
 struct RefusalCase {
     const char *name;
-    MakeFile bytes; // written as the chosen file unless `missing`
-    bool missing;
+    MakeFile bytes; // written as the chosen file when `kind` is File
+    enum Kind { File, Missing, Fifo, Device } kind;
     const char *text;
     forms::Icon icon;
     friend void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
@@ -103,8 +121,19 @@ TEST_P(PhotoRefused, TheRowKeepsItsPhoto)
 {
     open();
     chosenPhoto = env.root() + QStringLiteral("/chosen.jpg");
-    if (!testCase().missing)
+    switch (testCase().kind) {
+    case RefusalCase::File:
         writeFile(QStringLiteral("chosen.jpg"), testCase().bytes());
+        break;
+    case RefusalCase::Missing:
+        break;
+    case RefusalCase::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(chosenPhoto).constData(), 0600), 0);
+        break;
+    case RefusalCase::Device:
+        chosenPhoto = QStringLiteral("/dev/zero");
+        break;
+    }
     clickPhoto();
     expectOnlyMessage(calls, QString::fromUtf8(testCase().text), QStringLiteral("Perlona"), testCase().icon);
     expectOldPhotoKept();
@@ -114,14 +143,21 @@ TEST_P(PhotoRefused, TheRowKeepsItsPhoto)
 PERLONA_CASES_ON_BOTH_ENGINES(
     Files, PhotoRefused,
     ::testing::Values(
-        RefusalCase{"EmptyFile", [] { return QByteArray(); }, false, "无内容或不存在!", forms::Icon::None},
-        RefusalCase{"MissingFile", [] { return QByteArray(); }, true, "无内容或不存在!", forms::Icon::None},
-        RefusalCase{"NotAPicture", [] { return QByteArray("name,number\n王建国,001\n"); }, false,
+        RefusalCase{"EmptyFile", [] { return QByteArray(); }, RefusalCase::File, "无内容或不存在!", forms::Icon::None},
+        RefusalCase{"MissingFile", [] { return QByteArray(); }, RefusalCase::Missing, "无内容或不存在!",
+                    forms::Icon::None},
+        // Neither may block the window nor be read without end.
+        RefusalCase{"Fifo", [] { return QByteArray(); }, RefusalCase::Fifo, "所选文件不是普通文件,照片没有保存!",
+                    forms::Icon::Information},
+        RefusalCase{"DevZero", [] { return QByteArray(); }, RefusalCase::Device, "所选文件不是普通文件,照片没有保存!",
+                    forms::Icon::Information},
+        RefusalCase{"NotAPicture", [] { return QByteArray("name,number\n王建国,001\n"); }, RefusalCase::File,
                     "所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!", forms::Icon::Information},
-        RefusalCase{"IconFile", [] { return EmployeeFixture::picture("ICO", NewColour); }, false,
+        RefusalCase{"IconFile", [] { return EmployeeFixture::picture("ICO", NewColour); }, RefusalCase::File,
                     "所选文件不是可以显示的图片(BMP、JPEG、GIF 或 PNG),照片没有保存!", forms::Icon::Information},
         RefusalCase{"OverTheSizeLimit",
-                    [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes + 1); }, false,
+                    [] { return EmployeeFixture::picture("PNG", NewColour, ImageModal::MaxPhotoBytes + 1); },
+                    RefusalCase::File,
                     "照片文件超过 20 MB,照片没有保存!", forms::Icon::Information},
         // A small file that unpacks into 64 million pixels.
         RefusalCase{"OverThePixelLimit",
@@ -133,7 +169,10 @@ PERLONA_CASES_ON_BOTH_ENGINES(
                         giant.save(&buffer, "PNG");
                         return buffer.data();
                     },
-                    false, "照片的像素超过 5000 万,照片没有保存!", forms::Icon::Information}));
+                    RefusalCase::File, "照片的像素超过 5000 万,照片没有保存!", forms::Icon::Information},
+        // Just past the limit, and a picture that decodes: refused for its pixels.
+        RefusalCase{"Png51MillionPixels", [] { return flatPng(51); }, RefusalCase::File,
+                    "照片的像素超过 5000 万,照片没有保存!", forms::Icon::Information}));
 
 TEST_P(PhotoTest, StoringTwiceKeepsOnlyTheSecondFile)
 {
@@ -300,8 +339,9 @@ TEST_P(PhotoTest, MovingOverThePhotoShowsItsPointerAndHint)
     EXPECT_FALSE(image->cursor().pixmap().isNull());
 }
 
-// The real open-file dialog: three choices, and gone once it is answered.
-TEST_P(PhotoTest, TheFileDialogOffersThreeKindsAndIsNotKept)
+// The real open-file dialog: every kind first, then one kind each, and gone
+// once it is answered.
+TEST_P(PhotoTest, TheFileDialogOffersEveryKindFirstAndIsNotKept)
 {
     window = std::make_unique<tbYgjbxx>();
     form.setForm(window.get());
@@ -315,8 +355,9 @@ TEST_P(PhotoTest, TheFileDialogOffersThreeKindsAndIsNotKept)
         dialog->reject();
     });
     clickPhoto();
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("BMP文件 (*.bmp)"), QStringLiteral("JPEG文件 (*.jpg)"),
-                                    QStringLiteral("GIF文件 (*.gif)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("照片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"),
+                                    QStringLiteral("BMP文件 (*.bmp)"), QStringLiteral("JPEG文件 (*.jpg)"),
+                                    QStringLiteral("GIF文件 (*.gif)"), QStringLiteral("PNG文件 (*.png)")}));
     expectOnlyMessage(calls, QStringLiteral("请选择照片文件"), QStringLiteral("Perlona"), forms::Icon::Information);
     EXPECT_TRUE(window->findChildren<QFileDialog *>().isEmpty());
 }

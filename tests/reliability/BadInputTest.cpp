@@ -724,7 +724,7 @@ INSTANTIATE_TEST_SUITE_P(Employee, BadPhoto, ::testing::Values(
               },
               false, QStringLiteral("照片文件无法读取,照片没有保存:"), forms::Icon::Critical, true},
     PhotoCase{"a_folder", [](const QString &f) { QDir().mkpath(f + "/folder.jpg"); return f + "/folder.jpg"; },
-              false, QStringLiteral("无内容或不存在!"), forms::Icon::None},
+              false, QStringLiteral("所选文件不是普通文件,照片没有保存!"), forms::Icon::Information},
     PhotoCase{"sql_and_emoji_in_the_file_name",
               [](const QString &f) {
                   return write(f + QStringLiteral("/x'); drop table tbygjbxx; -- 👩🏽‍💻.jpg"),
@@ -757,6 +757,7 @@ protected:
     {
         attendance::Clock::setSource({});
         SelectedAttendanceRow = 0;
+        SelectedAttendanceKey.clear();
         BadInputFixture::TearDown();
     }
 };
@@ -766,6 +767,8 @@ TEST_P(BadLeaveRow, IsShownAndStampedAsStored)
     const QString &name = GetParam().vcxm;
     exec(QStringLiteral("insert into tbygkqxx (vcxm, dqjsj) values (?, ?)"), {name, QDate(2004, 5, 3)});
     exec(QStringLiteral("insert into tbygkqxx (vcxm, dqjsj) values ('李四', ?)"), {QDate(2004, 5, 1)});
+    // As the attendance grid's click leaves it.
+    SelectedAttendanceKey = name;
     frmYgxj leave;
     form.setForm(&leave);
     leave.show();

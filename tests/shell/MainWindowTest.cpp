@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, NodesWithoutAnExactTextDoNothing)
 struct HelpCase {
     const char *name;
     const char *viewerSetting; // nullptr: not set
-    const char *expectedViewer;
+    const char *expectedViewer; // nullptr: the program folder's perlona-help
     const char *folder;        // the program folder below the test's root
     friend void PrintTo(const HelpCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -183,7 +183,8 @@ TEST_P(MainWindowHelp, EachClickStartsAViewerWithTheManualAsOneArgument)
 
     ASSERT_EQ(started.size(), 2);
     for (const Started &start : started) {
-        EXPECT_EQ(start.program, QString::fromUtf8(GetParam().expectedViewer));
+        EXPECT_EQ(start.program, GetParam().expectedViewer ? QString::fromUtf8(GetParam().expectedViewer)
+                                                           : folder + QStringLiteral("/perlona-help"));
         EXPECT_EQ(start.arguments, QStringList{folder + QStringLiteral("/vemohelp.html")});
     }
     EXPECT_TRUE(openWindows().isEmpty());
@@ -191,9 +192,9 @@ TEST_P(MainWindowHelp, EachClickStartsAViewerWithTheManualAsOneArgument)
 
 INSTANTIATE_TEST_SUITE_P(
     Viewers, MainWindowHelp,
-    ::testing::Values(HelpCase{"defaultViewer", nullptr, "xdg-open", "bin"},
+    ::testing::Values(HelpCase{"defaultViewer", nullptr, nullptr, "bin"},
                       HelpCase{"settingNamesTheViewer", "firefox", "firefox", "bin"},
-                      HelpCase{"folderWithSpaces", nullptr, "xdg-open", "Program Files/人事 档案"},
+                      HelpCase{"folderWithSpaces", nullptr, nullptr, "Program Files/人事 档案"},
                       HelpCase{"folderWithSemicolonAndQuote", "my viewer", "my viewer", "a;b'c $HOME"}),
     [](const auto &info) { return std::string(info.param.name); });
 

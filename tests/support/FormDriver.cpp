@@ -1,6 +1,7 @@
 #include "FormDriver.h"
 
 #include "ControlText.h"
+#include "UnsetDate.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTest>
@@ -11,7 +12,7 @@ QString FormDriver::text(const QString &name) const
 {
     QWidget *w = get(name);
     if (auto *date = qobject_cast<QDateEdit *>(w))
-        return date->date().toString(QStringLiteral("yyyy-MM-dd"));
+        return forms::hasNoDate(date) ? date->specialValueText() : date->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (const std::optional<QString> text = forms::controlText(w))
         return *text;
     ADD_FAILURE() << name.toStdString() << " shows no text";
@@ -22,7 +23,7 @@ void FormDriver::type(const QString &name, const QString &text) const
 {
     QWidget *w = get(name);
     if (auto *date = qobject_cast<QDateEdit *>(w))
-        date->setDate(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+        forms::showDate(date, QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
     else if (auto *box = qobject_cast<QComboBox *>(w))
         box->setEditText(text);
     else if (!forms::setControlText(w, text))

@@ -66,9 +66,17 @@ void FlexGrid::setDataSource(const db::Recordset *rs)
 {
     const bool fixedHidden = horizontalHeader()->isSectionHidden(0);
     std::vector<db::RowEdit> edits;
+    const bool mapped = m_model->hasRowMap();
+    const int currentRecord = m_model->recordAt(m_current);
     {
         const QScopedValueRollback syncing(m_syncing, true);
-        if (m_model->setRecordset(rs, &edits)) {
+        if (mapped && m_model->setRecordset(rs, &edits)) {
+            // The same rows: the map stands, and the place with it.
+        } else if (mapped) {
+            // The map went with the rows it named; the place is kept by record.
+            horizontalHeader()->setSectionHidden(0, fixedHidden);
+            m_current = currentRecord < m_model->recordCount() ? currentRecord : -1;
+        } else if (m_model->setRecordset(rs, &edits)) {
             m_current = followCurrent(m_current, edits, m_model->recordCount());
         } else {
             // A reset keeps the operator's place where it still exists.
@@ -78,6 +86,60 @@ void FlexGrid::setDataSource(const db::Recordset *rs)
         }
     }
     showWindow(m_model->top());
+    emit dataSourceBound();
+}
+
+void FlexGrid::setRowMap(std::vector<int> map)
+{
+    const int record = m_model->recordAt(m_current);
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        m_model->setRowMap(std::move(map));
+    }
+    m_current = m_model->positionOf(record);
+    showWindow(m_model->top());
+    if (m_current >= 0)
+        showRecord(m_current, EnsureVisible);
+}
+
+void FlexGrid::clearRowMap()
+{
+    if (!m_model->hasRowMap())
+        return;
+    const int record = m_model->recordAt(m_current);
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        m_model->clearRowMap();
+    }
+    m_current = record;
+    showWindow(m_model->top());
+    if (m_current >= 0)
+        showRecord(m_current, EnsureVisible);
+}
+
+bool FlexGrid::hasRowMap() const
+{
+    return m_model->hasRowMap();
+}
+
+int FlexGrid::recordOf(int row) const
+{
+    return m_model->recordAt(row - 1) + 1;
+}
+
+int FlexGrid::rowOf(int record) const
+{
+    return m_model->positionOf(record - 1) + 1;
+}
+
+void FlexGrid::activateRow(int row)
+{
+    if (row < 1 || row > m_model->recordCount())
+        return;
+    m_current = row - 1;
+    showRecord(m_current, EnsureVisible);
+    syncCurrent();
+    emit gridClicked();
 }
 
 const db::Recordset *FlexGrid::dataSource() const

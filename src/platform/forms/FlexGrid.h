@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <QTableView>
+#include <vector>
 
 namespace db { class Recordset; }
 
@@ -29,6 +30,21 @@ public:
     // scroll position and current cell and repaints only those rows.
     void setDataSource(const db::Recordset *rs);
     const db::Recordset *dataSource() const;
+
+    // The view's order over the records, for a find and a sort: grid row n
+    // shows record map[n - 1] + 1 (map of 0-based records). Binding a
+    // recordset drops it (dataSourceBound then lets its maker build it
+    // again). The current cell stays on its record where the map keeps it.
+    void setRowMap(std::vector<int> map);
+    void clearRowMap();
+    bool hasRowMap() const;
+    // The record (1 = the recordset's first row) that grid row `row` shows,
+    // 0 when none; the grid row that shows a record, 0 when none.
+    int recordOf(int row) const;
+    int rowOf(int record) const;
+    // Makes data row `row` current and on screen and tells it as a click.
+    void activateRow(int row);
+    const RecordsetModel *recordsetModel() const { return m_model; }
 
     // Row 0 of column `col` (1..N) is its header caption; other rows are read only.
     void setTextMatrix(int row, int col, const QString &text);
@@ -60,6 +76,8 @@ signals:
     void gridClicked();
     // Any mouse button pressed over the grid.
     void mouseDown(Qt::MouseButton button);
+    // setDataSource has bound the grid again (the row map is gone).
+    void dataSourceBound();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -9,6 +9,14 @@ namespace forms {
 
 bool installQtTranslation()
 {
+    // Dates and numbers that Qt formats itself (the file dialog's columns, the
+    // calendar) in Chinese too; a Chinese desktop keeps its own. Numbers never
+    // get group separators: amounts read as they are stored.
+    QLocale locale = QLocale::system().language() == QLocale::Chinese ? QLocale::system()
+                                                                      : QLocale(QLocale::Chinese, QLocale::China);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(locale);
+
     static QTranslator *translator = nullptr;
     if (translator)
         return true;

@@ -20,6 +20,9 @@ bool RecordsetModel::follow(const db::Recordset *rs, std::vector<db::RowEdit> *f
 {
     if (!rs || rs != m_rs || !rs->isOpen() || m_version == 0 || rs->fieldCount() != m_fields)
         return false;
+    // A map names the rows it was made for: it stays only while they do.
+    if (m_mapped)
+        return rs->version() == m_version && rs->recordCount() == m_records;
     const auto edits = rs->editsSince(m_version);
     if (!edits || edits->size() > MaxFollowedEdits)
         return false;
@@ -31,7 +34,7 @@ bool RecordsetModel::follow(const db::Recordset *rs, std::vector<db::RowEdit> *f
     // Rows on screen are repainted only when an edit reached them or the rows above.
     const int end = m_top + m_shown;
     const bool seen = std::any_of(edits->begin(), edits->end(), [end](const db::RowEdit &e) { return e.first < end; });
-    m_total = int(rows);
+    m_total = m_records = int(rows);
     m_version = rs->version();
     setWindow(m_top, m_capacity);
     if (seen && m_shown > 0)
@@ -54,13 +57,15 @@ bool RecordsetModel::setRecordset(const db::Recordset *rs, std::vector<db::RowEd
         return true;
     beginResetModel();
     m_rs = rs;
-    m_total = 0;
+    m_total = m_records = 0;
     m_fields = 0;
     m_types.clear();
+    m_map.clear();
+    m_mapped = false;
     // A recordset whose open failed shows no rows; sizes are read once here so
     // that a later requery cannot make the view ask for rows that are gone.
     if (rs && rs->isOpen()) {
-        m_total = rs->recordCount();
+        m_total = m_records = rs->recordCount();
         m_fields = rs->fieldCount();
         m_types.reserve(m_fields);
         for (int c = 0; c < m_fields; ++c)
@@ -101,6 +106,51 @@ void RecordsetModel::setWindow(int top, int capacity)
         emit dataChanged(index(0, 0), index(kept - 1, m_fields), {Qt::DisplayRole});
 }
 
+void RecordsetModel::resetRows(int total)
+{
+    beginResetModel();
+    m_total = total;
+    m_top = std::clamp(m_top, 0, std::max(m_total - 1, 0));
+    m_shown = shownFor(m_top, m_capacity);
+    endResetModel();
+}
+
+void RecordsetModel::setRowMap(std::vector<int> map)
+{
+    // A map may only name records there are.
+    std::erase_if(map, [this](int r) { return r < 0 || r >= m_records; });
+    m_map = std::move(map);
+    m_mapped = true;
+    resetRows(int(m_map.size()));
+}
+
+void RecordsetModel::clearRowMap()
+{
+    if (!m_mapped)
+        return;
+    m_map.clear();
+    m_map.shrink_to_fit();
+    m_mapped = false;
+    resetRows(m_records);
+}
+
+int RecordsetModel::recordAt(int position) const
+{
+    if (position < 0 || position >= m_total)
+        return -1;
+    return m_mapped ? m_map[size_t(position)] : position;
+}
+
+int RecordsetModel::positionOf(int record) const
+{
+    if (record < 0 || record >= m_records)
+        return -1;
+    if (!m_mapped)
+        return record;
+    const auto it = std::find(m_map.begin(), m_map.end(), record);
+    return it == m_map.end() ? -1 : int(it - m_map.begin());
+}
+
 void RecordsetModel::setCaption(int column, const QString &text)
 {
     if (column < 0)
@@ -120,9 +170,14 @@ QString RecordsetModel::caption(int column) const
     return {};
 }
 
-QString RecordsetModel::cellText(int record, int column) const
+QString RecordsetModel::cellText(int position, int column) const
 {
-    if (!m_rs || record < 0 || record >= m_total || column < 1 || column > m_fields)
+    return recordText(recordAt(position), column);
+}
+
+QString RecordsetModel::recordText(int record, int column) const
+{
+    if (!m_rs || record < 0 || record >= m_records || column < 1 || column > m_fields)
         return {};
     return plainText(m_rs->valueAt(record, column - 1), m_types[column - 1]);
 }

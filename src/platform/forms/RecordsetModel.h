@@ -33,20 +33,38 @@ public:
     bool setRecordset(const db::Recordset *rs, std::vector<db::RowEdit> *followed = nullptr);
     const db::Recordset *recordset() const { return m_rs; }
 
-    // Records in all, and the window: its first record and how many it may hold.
+    // Rows the view shows (every record, or those of the row map), and the
+    // window over them: its first position and how many it may hold.
     int recordCount() const { return m_total; }
     int top() const { return m_top; }
     int capacity() const { return m_capacity; }
-    // Shows records top .. top + capacity - 1 (fewer at the end); model row r
-    // is record top + r.
+    // Shows positions top .. top + capacity - 1 (fewer at the end); model row
+    // r is position top + r.
     void setWindow(int top, int capacity);
+
+    // The view's order: position p shows record map[p] (0-based records; a
+    // find leaves some out, a sort reorders them). Without a map position p
+    // is record p. Binding a recordset again drops the map, which names the
+    // rows of the one before.
+    void setRowMap(std::vector<int> map);
+    void clearRowMap();
+    bool hasRowMap() const { return m_mapped; }
+    int sourceCount() const { return m_records; }
+    const std::vector<int> &rowMap() const { return m_map; }
+    // The record at a view position, -1 when none; the position of a
+    // record, -1 when the view leaves it out.
+    int recordAt(int position) const;
+    int positionOf(int record) const;
 
     // Header captions by grid column (1..N); kept across rebinding.
     void setCaption(int column, const QString &text);
     QString caption(int column) const;
 
-    // The text a cell shows; `record` counts from 0 over the whole recordset.
-    QString cellText(int record, int column) const;
+    // The text a cell shows; `position` counts from 0 over the view's rows.
+    QString cellText(int position, int column) const;
+    // The text of a record's cell, in the recordset's order.
+    QString recordText(int record, int column) const;
+    db::FieldType fieldType(int column) const { return column >= 1 && column <= m_fields ? m_types[column - 1] : db::FieldType::Text; }
 
     // The plain default text of a value: numbers without separators or
     // trailing zeros (1500, 1234.5), dates as yyyy-M-d, Null empty, bytes
@@ -61,10 +79,14 @@ public:
 private:
     bool follow(const db::Recordset *rs, std::vector<db::RowEdit> *followed);
     int shownFor(int top, int capacity) const;
+    void resetRows(int total);
 
     const db::Recordset *m_rs = nullptr;
     quint64 m_version = 0;
-    int m_total = 0;
+    int m_total = 0;   // positions in the view
+    int m_records = 0; // records in the recordset
+    std::vector<int> m_map;
+    bool m_mapped = false;
     int m_top = 0;
     int m_capacity = 0;
     int m_shown = 0;

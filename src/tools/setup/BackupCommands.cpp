@@ -11,6 +11,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
+#include "SchemaVersion.h"
 #include "detail/PasswordGate.h"
 #include "detail/SqliteHandle.h"
 
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -142,6 +144,37 @@ bool gateOpens(const QString &path, const QString &password)
     }
 }
 
+// Takes the staged copy to this program's layout and returns the version it
+// had; the file to restore itself is never written. A newer copy is refused;
+// one that is damaged or not a personnel database is left to the check after,
+// which says why.
+int upgradeStaged(const QString &staged, const QString &cannot)
+{
+    std::optional<backup::Sqlite> db;
+    int layout = 0;
+    try {
+        db = backup::openFile(staged, SQLITE_OPEN_READWRITE);
+        layout = personnel::fileVersion(db->get());
+    } catch (const db::DbError &) {
+        return 0;
+    } catch (const backup::BackupError &) {
+        return 0;
+    }
+    if (layout > personnel::currentSchemaVersion())
+        refuse(cannot + personnel::newerDatabaseMessage(QStringLiteral("这份备份"), layout) + unchanged());
+    if (layout == 0 || !backup::PersonnelFile::integrityProblem(db->get()).isEmpty())
+        return layout;
+    try {
+        const int version = personnel::recordedFileVersion(db->get());
+        personnel::upgradeFile(db->get());
+        return version;
+    } catch (const personnel::SchemaError &e) {
+        refuse(cannot + e.message() + unchanged());
+    } catch (const db::DbError &e) {
+        refuse(cannot + e.description() + unchanged());
+    }
+}
+
 // The current database as a backup copy; a file the engine cannot read at
 // all is kept as it is. Returns where it went, empty when there was none.
 QString keepCurrent(const QString &database, const QString &programFolder)
@@ -150,6 +183,8 @@ QString keepCurrent(const QString &database, const QString &programFolder)
         return {};
     const QString folder = backup::Backup::folderFor(programFolder);
     backup::Backup::prepareFolder(folder);
+    // Numbered as the automatic copies, which a Perlona may be making now.
+    const backup::FolderLock lock(folder);
     const QString target = backup::Backup::newCopyPath(folder, QDateTime::currentDateTime());
     try {
         return backup::Backup::copyTo(database, target).path;
@@ -292,16 +327,24 @@ void BackupCommands::backupTo(const SetupOptions &options, const QString &file)
 void BackupCommands::listBackups(const SetupOptions &options)
 {
     const QString folder = backup::Backup::folderFor(options.folder);
-    const QList<backup::BackupCopy> copies = backup::Backup::copies(folder);
+    QList<backup::BackupCopy> copies = backup::Backup::copies(folder);
     if (copies.isEmpty()) {
         say(QStringLiteral("备份文件夹 %1 中还没有备份").arg(folder));
         return;
     }
-    say(QStringLiteral("备份文件夹: %1").arg(folder));
+    // In the order they were made, whatever the clock said: the last line is the newest.
+    std::reverse(copies.begin(), copies.end());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList ahead;
+    for (const backup::BackupCopy &copy : backup::Backup::copiesInTheFuture(folder, now))
+        ahead << copy.path;
+    say(QStringLiteral("备份文件夹: %1 (按做成的先后排列, 最后一份是最新的)").arg(folder));
     for (const backup::BackupCopy &copy : copies) {
         QString line = QStringLiteral("%1  %2  %3  ")
                            .arg(QFileInfo(copy.path).fileName(),
                                 copy.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), sizeText(copy.size));
+        if (ahead.contains(copy.path))
+            line += QStringLiteral("(时间晚于现在: 时钟不准)  ");
         if (!copy.good) {
             say(line + QStringLiteral("已损坏, 不计入保留的份数"));
             continue;
@@ -340,6 +383,7 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
                + unchanged());
 
     StagedFile staged(options.folder, file);
+    const int version = upgradeStaged(staged.path(), cannot);
     const QString problem = backup::PersonnelFile::problem(staged.path());
     if (!problem.isEmpty())
         refuse(cannot + problem + unchanged());
@@ -364,6 +408,10 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
     staged.replace(database);
     if (!kept.isEmpty())
         say(QStringLiteral("恢复前的数据库已备份为 %1").arg(kept));
+    if (version < personnel::currentSchemaVersion())
+        say(QStringLiteral("恢复的备份是版本 %1 的数据库, 已升级到版本 %2")
+                .arg(version)
+                .arg(personnel::currentSchemaVersion()));
     if (passwordChanged)
         say(QStringLiteral("恢复的数据库已改用设置中的数据库密码"));
     say(QStringLiteral("已从 %1 恢复数据库 %2").arg(file, database));

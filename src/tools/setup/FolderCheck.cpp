@@ -1,6 +1,8 @@
 #include "FolderCheck.h"
 
 #include "DatabaseFile.h"
+#include "SchemaVersion.h"
+#include "detail/SqliteHandle.h"
 #include "OdbcIni.h"
 #include "ServerCheck.h"
 
@@ -127,6 +129,7 @@ bool FolderCheck::checkDatabase()
         return false;
     }
     report(Result::Passed, what, QStringLiteral("%1 用设置中的数据库密码可以打开").arg(m_databasePath));
+    reportVersion();
 
     QStringList problems;
     try {
@@ -143,6 +146,32 @@ bool FolderCheck::checkDatabase()
         report(Result::Failed, integrity, problems.join(QStringLiteral("; ")),
                QStringLiteral("关闭 Perlona, 从备份恢复 %1 (见 README 的“备份”一节)").arg(m_databasePath));
     return true;
+}
+
+void FolderCheck::reportVersion()
+{
+    const QString what = QStringLiteral("数据库版本");
+    const int known = personnel::currentSchemaVersion();
+    int version = 0;
+    int recorded = 0;
+    try {
+        db::detail::SqliteHandle handle = db::detail::openSqliteFile(m_databasePath, true);
+        version = personnel::fileVersion(handle.get());
+        recorded = personnel::recordedFileVersion(handle.get());
+    } catch (const db::DbError &e) {
+        report(Result::Failed, what, QStringLiteral("读不出版本: %1").arg(e.description()));
+        return;
+    }
+    if (version > known)
+        report(Result::Failed, what, personnel::newerDatabaseMessage(m_databasePath, version),
+               QStringLiteral("安装新版的 Perlona"));
+    else if (recorded < known)
+        report(Result::Passed, what,
+               QStringLiteral("版本 %1, 本程序的版本是 %2: 下次启动 Perlona 时先备份到 backup 文件夹, 再升级")
+                   .arg(recorded)
+                   .arg(known));
+    else
+        report(Result::Passed, what, QStringLiteral("版本 %1").arg(version));
 }
 
 void FolderCheck::checkLoginDataSource(bool databaseOpens)

@@ -18,6 +18,8 @@ private:
     enum class Result { Passed, Failed, Skipped };
     // Returns true when the database could be opened.
     bool checkDatabase();
+    // The layout version of the file beside this program's.
+    void reportVersion();
     void checkLoginDataSource(bool databaseOpens);
     void checkControl();
     void checkPictures();

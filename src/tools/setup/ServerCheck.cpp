@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelTables.h"
+#include "SchemaVersion.h"
 #include "Recordset.h"
 
 #include <QStringList>
@@ -60,7 +61,26 @@ QVector<ServerCheck::Line> ServerCheck::run() const
     lines.append({problems.isEmpty(), QStringLiteral("人事表"),
                   problems.isEmpty() ? QStringLiteral("五个表都在, 列的名称和次序无误") : problems.join(QStringLiteral("; ")),
                   problems.isEmpty() ? QString() : QStringLiteral("请检查服务器上的这个数据库")});
+    lines.append(versionLine(connection));
     return lines;
+}
+
+ServerCheck::Line ServerCheck::versionLine(db::Connection &connection)
+{
+    const QString what = QStringLiteral("数据库版本");
+    const int known = personnel::currentSchemaVersion();
+    try {
+        const int version = personnel::serverVersion(connection);
+        if (version > known)
+            return {false, what, personnel::newerDatabaseMessage(QStringLiteral("服务器上的数据库"), version),
+                    QStringLiteral("安装新版的 Perlona")};
+        if (version < known)
+            return {true, what,
+                    QStringLiteral("版本 %1, 本程序的版本是 %2: 下次启动 Perlona 时升级").arg(version).arg(known), {}};
+        return {true, what, QStringLiteral("版本 %1").arg(version), {}};
+    } catch (const db::DbError &e) {
+        return {false, what, QStringLiteral("读不出版本: %1").arg(e.description()), {}};
+    }
 }
 
 } // namespace setup

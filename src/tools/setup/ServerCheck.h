@@ -3,6 +3,10 @@
 #include <QString>
 #include <QVector>
 
+namespace db {
+class Connection;
+}
+
 namespace setup {
 
 // `--check` of a personnel database on a server (the settings name its data
@@ -22,6 +26,8 @@ public:
 
 private:
     QString rerun() const;
+    // The layout version on the server beside this program's.
+    static Line versionLine(db::Connection &connection);
 
     QString m_setupCommand;
     mutable bool m_opened = false;

@@ -11,6 +11,7 @@
 #include "Dialect.h"
 #include "PostgresDataSource.h"
 #include "PostgresSchema.h"
+#include "SchemaVersion.h"
 #include "Recordset.h"
 
 #include <odbcinst.h>
@@ -129,6 +130,14 @@ void ServerSetup::prepareSchema(db::Connection &connection) const
     if (!m_options.force)
         throw SetupError(Failed, QStringLiteral("%1中已有人事表\n未做任何改动。要保留其中的数据并重置操作员账户, 请加 --force。")
                                      .arg(where));
+    try {
+        const int version = personnel::serverVersion(connection);
+        personnel::upgradeServer(connection);
+        if (version < personnel::currentSchemaVersion())
+            m_say(QStringLiteral("%1已从版本 %2 升级到版本 %3").arg(where).arg(version).arg(personnel::currentSchemaVersion()));
+    } catch (const personnel::SchemaError &e) {
+        throw SetupError(Failed, where + QStringLiteral(": ") + e.message());
+    }
     m_say(QStringLiteral("保留%1中的人事表 (数据未改动)").arg(where));
 }
 

@@ -16,6 +16,9 @@
 #include "DeploymentSettings.h"
 #include "PasswordHash.h"
 #include "PersonnelSchema.h"
+#include "SchemaUpgrade.h"
+#include "SchemaVersion.h"
+#include "Backup.h"
 #include "PrivateFile.h"
 
 #include <QFile>
@@ -90,6 +93,9 @@ ExitCode SetupTool::run()
         return e.code();
     } catch (const db::DbError &e) {
         print(stderr, QStringLiteral("perlona-setup: 数据库出错: %1").arg(e.description()));
+        return Failed;
+    } catch (const personnel::SchemaError &e) {
+        print(stderr, QStringLiteral("perlona-setup: ") + e.message());
         return Failed;
     } catch (const std::exception &e) {
         print(stderr, QStringLiteral("perlona-setup: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -175,6 +181,12 @@ void SetupTool::gatherOperatorPassword()
 void SetupTool::prepareDatabase(bool databaseExists)
 {
     if (databaseExists) {
+        // The records are kept, in the layout of this program (an older one is copied into backup/ first).
+        const QString copy = backup::upgradeDatabaseFile(m_databasePath, backup::Backup::folderFor(m_options.folder));
+        if (!copy.isEmpty())
+            say(QStringLiteral("数据库已升级到版本 %1, 升级前的数据库已备份为 %2")
+                    .arg(personnel::currentSchemaVersion())
+                    .arg(copy));
         db::setDatabasePassword(m_databasePath, m_databasePassword);
         say(QStringLiteral("保留现有数据库 (数据未改动), 已重置数据库密码: %1").arg(m_databasePath));
     } else {

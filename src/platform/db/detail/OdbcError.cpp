@@ -39,6 +39,18 @@ QString OdbcError::firstLine(const QString &message)
     return line;
 }
 
+QString OdbcError::masked(const QString &message)
+{
+    // A value runs to the next ';' unless braced or quoted (the closing
+    // bracket or quote doubled inside); a value cut short is masked to the end.
+    static const QRegularExpression value(
+        QStringLiteral("(\\b(?:pwd|password)\\s*=\\s*)"
+                       "(\\{(?:[^}]|\\}\\})*\\}?|'(?:[^']|'')*'?|\"(?:[^\"]|\"\")*\"?|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = message;
+    return text.replace(value, QStringLiteral("\\1***"));
+}
+
 DbError OdbcError::connectionLost()
 {
     return DbError(Err::Fail, QStringLiteral("与数据库服务器的连接已断开，请稍后再试"));

@@ -17,6 +17,10 @@ public:
     static DbError connectionLost();
     // The driver's first line with its "ERROR:" tags taken off.
     static QString firstLine(const QString &message);
+    // `message` with the value of every PWD= or password= key replaced by
+    // "***": a password stands nowhere else in a driver's text, and masking
+    // it inside other words would spell it out.
+    static QString masked(const QString &message);
 };
 
 } // namespace db::detail

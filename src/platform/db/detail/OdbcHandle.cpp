@@ -35,19 +35,17 @@ QString OdbcHandle::diagnostics(QString *firstState) const
             break;
         if (i == 1 && firstState)
             *firstState = QString::fromUtf16(reinterpret_cast<const char16_t *>(state));
-        lines << QString::fromUtf16(reinterpret_cast<const char16_t *>(text));
+        lines << OdbcError::masked(QString::fromUtf16(reinterpret_cast<const char16_t *>(text)));
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-void OdbcHandle::check(SQLRETURN rc, const QString &what, const QString &secret) const
+void OdbcHandle::check(SQLRETURN rc, const QString &what) const
 {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return;
     QString state;
-    QString detail = diagnostics(&state);
-    if (!secret.isEmpty())
-        detail.replace(secret, QStringLiteral("***"));
+    const QString detail = diagnostics(&state);
     throw OdbcError::make(state, detail, what);
 }
 

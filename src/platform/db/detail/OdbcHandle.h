@@ -19,11 +19,12 @@ public:
     SQLSMALLINT type() const { return m_type; }
     void setConnected() { m_connected = true; }
 
-    // The driver's diagnostics, one line each; `firstState` gets the first SQLSTATE.
+    // The driver's diagnostics, one line each, passwords masked (OdbcError::masked);
+    // `firstState` gets the first SQLSTATE.
     QString diagnostics(QString *firstState = nullptr) const;
     // Throws DbError (OdbcError's mapping of the SQLSTATE) unless `rc` is a success; `what` says in
-    // Chinese what failed, `secret` (a password) is cut out of the driver's text.
-    void check(SQLRETURN rc, const QString &what, const QString &secret = QString()) const;
+    // Chinese what failed.
+    void check(SQLRETURN rc, const QString &what) const;
 
 private:
     SQLSMALLINT m_type;

@@ -135,7 +135,7 @@ void OdbcProvider::connect()
                                      SQLSMALLINT(wideUser.size()), reinterpret_cast<SQLWCHAR *>(widePassword.data()),
                                      SQLSMALLINT(widePassword.size()));
     std::fill(widePassword.begin(), widePassword.end(), u'\0');
-    dbc->check(rc, QStringLiteral("无法连接数据源“%1”").arg(m_name), m_password);
+    dbc->check(rc, QStringLiteral("无法连接数据源“%1”").arg(m_name));
     dbc->setConnected();
     SQLWCHAR dbms[64] = {};
     SQLSMALLINT length = 0;

@@ -8,6 +8,8 @@ namespace db {
 
 // The personnel database's tables as both engines' schemas build them: the
 // columns in the table's order and the column that carries a unique key.
+// These are the five tables of layout version 1 and stay so: a later layout
+// changes by a step of its own (SchemaSteps.cpp).
 struct PersonnelTable {
     QString name;
     QStringList columns;

@@ -2,3 +2,4 @@
 
 QString CurrentOperator;
 qint32 SelectedAttendanceRow = 0;
+QString SelectedAttendanceKey;

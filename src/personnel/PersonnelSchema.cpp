@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "PersonnelTables.h"
+#include "SchemaVersion.h"
 #include "detail/PasswordGate.h"
 #include "detail/SqliteError.h"
 #include "detail/SqliteHandle.h"
@@ -61,14 +62,6 @@ QString columnSql(const QString &name, bool unique = false)
     return sql;
 }
 
-QString tableSql(const QString &table, const QStringList &columns, const QString &key)
-{
-    QStringList lines;
-    for (const QString &c : columns)
-        lines << columnSql(c, c == key);
-    return QStringLiteral("CREATE TABLE %1 (\n%2\n);\n").arg(table, lines.join(QStringLiteral(",\n")));
-}
-
 // Rolls back an unfinished transaction when it goes.
 struct Transaction {
     sqlite3 *db;
@@ -84,11 +77,19 @@ struct Transaction {
 
 } // namespace
 
+QString personnelTableSql(const PersonnelTable &table)
+{
+    QStringList lines;
+    for (const QString &c : table.columns)
+        lines << columnSql(c, c == table.key);
+    return QStringLiteral("CREATE TABLE %1 (\n%2\n);\n").arg(table.name, lines.join(QStringLiteral(",\n")));
+}
+
 QString personnelSchemaSql()
 {
     QString sql;
     for (const PersonnelTable &t : personnelTables())
-        sql += tableSql(t.name, t.columns, t.key);
+        sql += personnelTableSql(t);
     return sql;
 }
 
@@ -107,7 +108,7 @@ void createPersonnelDatabase(const QString &path, const QString &databasePasswor
         detail::sqliteExec(db.get(), "PRAGMA journal_mode=WAL");
         detail::sqliteExec(db.get(), "PRAGMA synchronous=FULL");
         Transaction tx(db.get());
-        detail::sqliteExec(db.get(), personnelSchemaSql().toUtf8().constData());
+        personnel::buildFile(db.get());
         detail::sqliteExec(db.get(), detail::PasswordGate::tableSql());
         detail::PasswordGate::set(db.get(), databasePassword);
         tx.commit();

@@ -13,3 +13,8 @@ extern QString CurrentOperator;
 // by the attendance window, read by leave cancellation. 32 bits, so that a
 // row past 32767 of a large table is not taken for another.
 extern qint32 SelectedAttendanceRow;
+
+// The employee (vcxm as stored) of that row when it was clicked, written with
+// it: leave cancellation takes the row at that position only while it still
+// holds this employee, since rows above it may have been deleted since.
+extern QString SelectedAttendanceKey;

@@ -5,6 +5,7 @@
 namespace db {
 
 class Connection;
+struct PersonnelTable;
 
 // The personnel database on a PostgreSQL server: the same tables and columns
 // in the same order as the file's schema, the same unique keys, and checks
@@ -13,11 +14,12 @@ class Connection;
 // outside years 1 to 9999).
 // Each table ends with a hidden column "rowid", an identity that stays with
 // its row for life, by which a recordset writes back and reads single rows.
-// One statement per entry.
+QString postgresTableSql(const PersonnelTable &table);
+// The five personnel tables of version 1, one statement per entry.
 QStringList postgresSchemaStatements();
 
-// Creates the schema on an open connection to an empty database, all or
-// nothing. Throws DbError.
+// Creates the layout of this program's version on an open connection to an
+// empty database, all or nothing. Throws DbError.
 void createPostgresSchema(Connection &connection);
 
 } // namespace db

@@ -1,9 +1,7 @@
 #include "PostgresSchema.h"
 
-#include "Command.h"
-#include "Connection.h"
-#include "DbError.h"
 #include "PersonnelTables.h"
+#include "SchemaVersion.h"
 
 namespace db {
 
@@ -50,38 +48,26 @@ QString columnSql(const QString &table, const QString &name, bool unique)
 
 } // namespace
 
+QString postgresTableSql(const PersonnelTable &table)
+{
+    QStringList lines;
+    for (const QString &c : table.columns)
+        lines << columnSql(table.name, c, c == table.key);
+    lines << QStringLiteral("  rowid bigint generated always as identity primary key");
+    return QStringLiteral("create table %1 (\n%2\n)").arg(table.name, lines.join(QStringLiteral(",\n")));
+}
+
 QStringList postgresSchemaStatements()
 {
     QStringList statements;
-    for (const PersonnelTable &t : personnelTables()) {
-        QStringList lines;
-        for (const QString &c : t.columns)
-            lines << columnSql(t.name, c, c == t.key);
-        lines << QStringLiteral("  rowid bigint generated always as identity primary key");
-        statements << QStringLiteral("create table %1 (\n%2\n)").arg(t.name, lines.join(QStringLiteral(",\n")));
-    }
+    for (const PersonnelTable &t : personnelTables())
+        statements << postgresTableSql(t);
     return statements;
 }
 
 void createPostgresSchema(Connection &connection)
 {
-    const auto run = [&](const QString &sql) {
-        Command command(connection);
-        command.setText(sql);
-        command.execute();
-    };
-    run(QStringLiteral("begin"));
-    try {
-        for (const QString &statement : postgresSchemaStatements())
-            run(statement);
-        run(QStringLiteral("commit"));
-    } catch (const DbError &) {
-        try {
-            run(QStringLiteral("rollback"));
-        } catch (const DbError &) {
-        }
-        throw;
-    }
+    personnel::buildServer(connection);
 }
 
 } // namespace db

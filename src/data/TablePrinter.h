@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TableExport.h"
+#include "TableSource.h"
+#include <QPageLayout>
+#include <QString>
+#include <QVector>
+
+class QPagedPaintDevice;
+
+namespace data {
+
+// What the top of every page says.
+struct PageHeading {
+    QString title;        // the window's caption
+    QString date;         // yyyy-MM-dd, today unless given
+    QString operatorName; // who printed it
+};
+
+// The rows of a source as a paged table: the heading at the top of each
+// page, the captions repeated on every page, "第 n 页 / 共 m 页" at the foot,
+// columns fitted to the page width (elided where they must be), numbers to
+// the right. Chinese is drawn in the CJK font, which a PDF embeds.
+class TablePrinter {
+public:
+    TablePrinter(const TableSource &source, PageHeading heading);
+
+    // Landscape when the columns at their natural widths do not fit the
+    // width of `layout` upright.
+    QPageLayout::Orientation orientationFor(const QPageLayout &layout) const;
+    // Pages the rows take on `device` as it is laid out now.
+    int pageCount(QPagedPaintDevice &device) const;
+    // Paints every page; Cancelled when `progress` (told the rows drawn) says stop.
+    ExportResult paint(QPagedPaintDevice &device, const ExportProgress &progress = {}) const;
+
+private:
+    struct Layout;
+    Layout layoutFor(QPagedPaintDevice &device) const;
+
+    const TableSource &m_source;
+    PageHeading m_heading;
+    QVector<double> m_natural; // natural column widths, in points
+};
+
+// The table as a PDF file at `path` (A4, upright or landscape as it fits),
+// written under a temporary name and renamed when whole, as the exports are.
+ExportResult writePdf(const TableSource &source, const QString &path, const PageHeading &heading,
+                      const ExportProgress &progress = {});
+
+} // namespace data
