@@ -258,6 +258,8 @@ CopyResult takeUnlessTaken(const QString &databasePath, const QString &folder, i
     const CopyResult result = Backup::copyTo(databasePath, Backup::newCopyPath(folder, now));
     if (result.good)
         Backup::rotate(folder, keep, result.path);
+    else
+        Backup::keepNewestDamaged(folder, result.path);
     return result;
 }
 
@@ -321,6 +323,17 @@ void Backup::rotate(const QString &folder, int keep, const QString &made)
             continue;
         if (++kept > keep && copy.path != QFileInfo(made).absoluteFilePath())
             QFile::remove(copy.path);
+    }
+}
+
+void Backup::keepNewestDamaged(const QString &folder, const QString &made)
+{
+    for (const BackupCopy &copy : copies(folder)) {
+        if (copy.good || copy.path == QFileInfo(made).absoluteFilePath())
+            continue;
+        QFile::remove(copy.path);
+        // A damaged database kept aside by a restore has its log beside it.
+        QFile::remove(copy.path + QStringLiteral("-wal"));
     }
 }
 

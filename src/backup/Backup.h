@@ -65,6 +65,10 @@ public:
     // Deletes the good copies beyond the `keep` made last, never `made`;
     // damaged copies are never counted nor deleted.
     static void rotate(const QString &folder, int keep, const QString &made = {});
+    // After a damaged copy `made`: deletes the other damaged copies, each a
+    // full-size file that every start on a damaged database would add
+    // again. Good copies are never touched.
+    static void keepNewestDamaged(const QString &folder, const QString &made);
     // True when `folder` holds no good copy, or when the good copy made last
     // is `intervalHours` old at `now` or has a time after `now` (the clock
     // was ahead then or is behind now).

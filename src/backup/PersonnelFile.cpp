@@ -1,9 +1,11 @@
 #include "PersonnelFile.h"
 
 #include "BackupError.h"
+#include "DbError.h"
 
 #include "SqliteFile.h"
 
+#include "ForeignObjects.h"
 #include "SchemaVersion.h"
 
 #include <QFile>
@@ -136,11 +138,17 @@ QString PersonnelFile::problem(const QString &path)
         const QString schema = schemaProblem(db.get());
         if (!schema.isEmpty())
             return QStringLiteral("不是 Perlona 的人事数据库：") + schema;
+        const QStringList foreign = personnel::foreignSchemaObjects(db.get());
+        if (!foreign.isEmpty())
+            return QStringLiteral("不是 Perlona 的人事数据库：其中有不属于 Perlona 的对象：%1")
+                .arg(foreign.join(QStringLiteral("、")));
         const QString integrity = integrityProblem(db.get());
         if (!integrity.isEmpty())
             return QStringLiteral("数据库已损坏（integrity_check）：") + integrity;
     } catch (const BackupError &e) {
         return e.message();
+    } catch (const db::DbError &e) {
+        return e.description();
     }
     return {};
 }

@@ -17,7 +17,8 @@ public:
 
     // Empty when `path` is an intact personnel database: an SQLite file whose
     // five tables carry the personnel columns in order (the accounts table at
-    // least its two), with a database password, that passes integrity_check.
+    // least its two), with a database password and no schema object foreign to
+    // its version (ForeignObjects.h), that passes integrity_check.
     // Otherwise why it is not, for the operator. Opens the file with the engine,
     // which may leave its side files beside it while it checks: give it a copy.
     static QString problem(const QString &path);

@@ -121,7 +121,7 @@ GridTools::GridTools(forms::FlexGrid *grid, QWidget *window) : QObject(grid), m_
     static_cast<QFrame *>(m_bar)->setFrameShape(QFrame::StyledPanel);
     m_bar->setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(m_bar);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(4);
     layout->addWidget(new QLabel(QStringLiteral("查找:"), m_bar));
     m_findBox = new QLineEdit(m_bar);
@@ -183,8 +183,16 @@ QString GridTools::findCountText() const
 void GridTools::placeFindBar()
 {
     const QRect area = m_grid->viewport()->geometry();
-    const int height = m_bar->sizeHint().height();
-    m_bar->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    const int rowHeight = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+    int height = m_bar->sizeHint().height();
+    if (area.height() >= 3 * rowHeight) {
+        m_bar->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    } else {
+        // A grid of a row or two would be hidden under the bar: it lies over
+        // the captions instead, and the rows stay in sight.
+        height = std::max(m_grid->horizontalHeader()->height(), m_bar->minimumSizeHint().height());
+        m_bar->setGeometry(area.left(), area.top() - m_grid->horizontalHeader()->height(), area.width(), height);
+    }
     m_bar->raise();
 }
 

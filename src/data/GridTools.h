@@ -21,7 +21,8 @@ class GridTableSource;
 
 // Find, sort, export and print on a FlexGrid, for any window that shows one
 // (every record window gets one from recordwindow::wire). Owned by the grid.
-//   Ctrl+F       a find bar over the grid's lower edge: the grid keeps the
+//   Ctrl+F       a find bar over the grid's lower edge (over its captions
+//                where the grid shows fewer than three rows): the grid keeps the
 //                rows whose shown text contains what is typed (case and
 //                full/half width ignored), "共 N 条 / 显示 M 条"; Enter or F3
 //                the next match, Shift+F3 the previous, shown as a click on

@@ -429,6 +429,9 @@ void RecordController::prepareSave(db::Command &command, bool inserting, const Q
         names << c.column;
         values << controlValue(c);
         requireAmount(c, values.last());
+        // A name of blanks would be stored as an empty name, the key of no one.
+        if (c.trimmed && c.column == m_setup.keyColumn && values.last().toString().isEmpty())
+            throw InputError(QStringLiteral("%1不能为空,请重新输入!").arg(c.caption.isEmpty() ? c.column : c.caption));
     }
     if (inserting) {
         command.setText(QStringLiteral("insert into %1 (%2) values (%3)")
@@ -626,7 +629,8 @@ void RecordController::bindGrid()
 
 void RecordController::showError(const db::DbError &error) const
 {
-    forms::MsgBox(describe(error), {forms::Buttons::OK, forms::Icon::Critical}, QString::number(error.number()));
+    forms::MsgBox(describe(error), {forms::Buttons::OK, forms::Icon::Critical}, QString::number(error.number()),
+                  error.details());
 }
 
 QString RecordController::describe(const db::DbError &error) const

@@ -324,8 +324,11 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
                 const bool withTime = value.typeId() == QMetaType::QDateTime;
                 const QDateTime at = withTime ? value.toDateTime() : value.toDate().startOfDay();
                 const QDate d = at.date();
-                // Before 1900 a spreadsheet has no date: the text says it.
-                if (!d.isValid() || d.year() < 1900 || d.year() > 9999) {
+                // Spreadsheets disagree on the days before 1900-03-01 (one
+                // counts a 29 February 1900 that was not; LibreOffice would
+                // show the 1900-01-01 placeholder as 1899-12-31), and have none
+                // before 1900: such a date goes as its text.
+                if (!d.isValid() || d < QDate(1900, 3, 1) || d.year() > 9999) {
                     writeText(row, col, TableSource::plainText(value, kinds[col]));
                     break;
                 }

@@ -32,7 +32,8 @@ enum class ExportResult { Written, Cancelled };
 // leaves `path` as it was and no temporary file.
 //
 // xlsx: numbers as numbers, dates as dates (yyyy-mm-dd, a date and time
-// yyyy-mm-dd hh:mm:ss), text as text (never a formula), Presence 有/无, Null
+// yyyy-mm-dd hh:mm:ss; one before 1900-03-01, such as the 1900-01-01
+// placeholder, as its text), text as text (never a formula), Presence 有/无, Null
 // blank; the header row bold and frozen, an autofilter, column widths fitted
 // to the captions and values. Rows stream out (constant memory).
 ExportResult writeXlsx(const TableSource &source, const QString &path, const ExportProgress &progress = {});

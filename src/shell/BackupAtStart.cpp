@@ -89,6 +89,9 @@ void holdDatabaseLock()
 
 void startBackupAtStart()
 {
+    // On a server there is no file to copy: its backups are the administrator's (pg_dump).
+    if (!config::DeploymentSettings::personnelDsn().isEmpty())
+        return;
     holdDatabaseLock();
     // A copy when one is due, else a quick check of the file: either runs off
     // the window thread and reports back once.

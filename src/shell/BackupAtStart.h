@@ -8,7 +8,9 @@ namespace shell {
 // thread, so the splash and the sign-in never wait for it.
 // When no copy is due, the file gets a quick check instead. A failed or
 // damaged copy, or a damaged file, is told to the operator once, after
-// sign-in, and is in the program's log.
+// sign-in, and is in the program's log. With the database on a server it
+// does nothing: there is no file, and the server's backups are its
+// administrator's.
 void startBackupAtStart();
 
 // Takes the database folder's shared lock for the rest of the run (once).

@@ -1,6 +1,7 @@
 #include "UpgradeAtStart.h"
 
 #include "BackupAtStart.h"
+#include "ForeignObjects.h"
 #include "ProgramLog.h"
 #include "SchemaUpgrade.h"
 #include "SchemaVersion.h"
@@ -10,6 +11,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "ProgramFolder.h"
+#include "detail/SqliteHandle.h"
 
 #include <QFileInfo>
 
@@ -39,6 +41,14 @@ QString upgradeDatabaseAtStart()
                                           .arg(database)
                                           .arg(personnel::currentSchemaVersion())
                                           .arg(copy));
+        // A trigger or view of another program would run on every save unseen.
+        const db::detail::SqliteHandle file = db::detail::openSqliteFile(database, true);
+        const QStringList foreign = personnel::foreignSchemaObjects(file.get());
+        if (!foreign.isEmpty()) {
+            const QString refused = personnel::foreignObjectsMessage(database, foreign);
+            backup::ProgramLog::write(refused);
+            return refused;
+        }
     } catch (const personnel::SchemaError &e) {
         backup::ProgramLog::write(e.message());
         return e.message();

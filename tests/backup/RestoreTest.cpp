@@ -118,6 +118,17 @@ void damagedCopy(const QString &path)
     damage(path);
 }
 
+// A copy of the personnel database with an object of another program in it.
+template <const char *Sql> void withForeign(const QString &path)
+{
+    db::createPersonnelDatabase(path, PersonnelFixture::DatabasePassword);
+    execOn(path, Sql);
+}
+constexpr char WipingTrigger[] = "create trigger wipe after insert on tbyggz begin delete from tbygjbxx; end";
+constexpr char View[] = "create view pay as select vcxm, fsfgz from tbyggz";
+constexpr char Index[] = "create index byPay on tbyggz (fsfgz)";
+constexpr char Table[] = "create table notes (line text)";
+
 INSTANTIATE_TEST_SUITE_P(
     File, RestoreRefused,
     ::testing::Values(
@@ -126,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"foreignSqlite", foreignDatabase, "不是 Perlona 的人事数据库：缺少表 tbygjbxx"},
         RefusedCase{"wrongColumns", wrongColumns,
                     "不是 Perlona 的人事数据库：表 tbyggz 的列不是人事数据库的列（vcssbm,vcxm,fdx）"},
+        RefusedCase{"foreignTrigger", withForeign<WipingTrigger>, "不是 Perlona 的人事数据库：其中有不属于 Perlona 的对象：触发器 wipe（表 tbyggz）"},
+        RefusedCase{"foreignView", withForeign<View>, "不是 Perlona 的人事数据库：其中有不属于 Perlona 的对象：视图 pay"},
+        RefusedCase{"foreignIndex", withForeign<Index>, "不是 Perlona 的人事数据库：其中有不属于 Perlona 的对象：索引 byPay（表 tbyggz）"},
+        RefusedCase{"foreignTable", withForeign<Table>, "不是 Perlona 的人事数据库：其中有不属于 Perlona 的对象：表 notes"},
         RefusedCase{"damaged", damagedCopy,
                     "数据库已损坏（integrity_check）：row 42 missing from index sqlite_autoindex_tbygjbxx_1"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -232,6 +247,21 @@ TEST_F(RestoreTest, CheckPrintsTheDatabasesVersion)
         const ToolRun check = tool({QStringLiteral("--check")});
         EXPECT_TRUE(check.out.contains(c.line)) << check.out.toStdString();
     }
+}
+
+TEST_F(RestoreTest, CheckNamesEveryObjectForeignToTheDatabase)
+{
+    const ToolRun clean = tool({QStringLiteral("--check")});
+    EXPECT_TRUE(clean.out.contains(QStringLiteral("[正常] 数据库结构: "))) << clean.out.toStdString();
+    for (const char *sql : {WipingTrigger, View, Index, Table})
+        execOn(env.databasePath(), sql);
+    const ToolRun check = tool({QStringLiteral("--check")});
+    EXPECT_NE(check.code, 0);
+    EXPECT_TRUE(check.out.contains(QStringLiteral("[失败] 数据库结构: "))) << check.out.toStdString();
+    for (const QString &name : {QStringLiteral("触发器 wipe（表 tbyggz）"), QStringLiteral("视图 pay"),
+                                QStringLiteral("索引 byPay（表 tbyggz）"), QStringLiteral("表 notes")})
+        EXPECT_TRUE(check.out.contains(name)) << name.toStdString() << "\n" << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("--restore"))) << "the remedy";
 }
 
 // In the order made, whatever the clock said: a copy named before copies

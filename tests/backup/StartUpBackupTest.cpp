@@ -7,6 +7,7 @@
 #include "AutomaticBackup.h"
 #include "Backup.h"
 #include "BackupAtStart.h"
+#include "ForeignObjects.h"
 #include "ProgramLog.h"
 #include "SchemaVersion.h"
 
@@ -17,6 +18,7 @@
 #include "frmTlct.h"
 #include "modStart.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -153,6 +155,64 @@ TEST_F(StartUpBackup, ANewerFileStopsPerlonaWithAMessageAndIsNotWritten)
     EXPECT_EQ(messages[0].text, personnel::newerDatabaseMessage(env.databasePath(), newer));
     EXPECT_EQ(messages[0].icon, forms::Icon::Critical);
     EXPECT_EQ(contents(env.databasePath()), before);
+}
+
+// A restored copy with a trigger of another program would empty the
+// employees at the next salary save: Perlona does not open it.
+TEST_F(StartUpBackup, AFileWithAForeignTriggerStopsPerlonaNamingIt)
+{
+    addEmployees(env.databasePath(), QStringLiteral("E"), 3);
+    execOn(env.databasePath(), "create trigger wipe after insert on tbyggz begin delete from tbygjbxx; end");
+    EXPECT_EQ(modStart::startUp(1ms), 1);
+    EXPECT_FALSE(forms::isWindowOpen<frmTlct>());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text,
+              personnel::foreignObjectsMessage(env.databasePath(), {QStringLiteral("触发器 wipe（表 tbyggz）")}));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("perlona-setup --restore")));
+    EXPECT_EQ(messages[0].icon, forms::Icon::Critical);
+    EXPECT_EQ(rowCount(env.databasePath(), QStringLiteral("tbygjbxx")), 3);
+}
+
+// Every start on a damaged database takes a damaged copy: only the newest
+// stays, and the good copy made before is never deleted for it.
+TEST_F(StartUpBackup, DamagedStartsKeepOnlyTheNewestDamagedCopyAndEveryGoodOne)
+{
+    ASSERT_EQ(modStart::startUp(1ms), 0);
+    shell::waitForBackup();
+    const QList<backup::BackupCopy> before = backup::Backup::copies(folder());
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_TRUE(before[0].good);
+
+    testsupport::corruptRootPage(env.databasePath(), "tbyggz");
+    QSettings(config::DeploymentSettings::filePath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("BackupInterval"), 0);
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_EQ(modStart::startUp(1ms), 0);
+        shell::waitForBackup();
+        settle();
+    }
+    const QList<backup::BackupCopy> after = backup::Backup::copies(folder());
+    ASSERT_EQ(after.size(), 2) << filesIn(folder(), QStringLiteral("vemo-*")).join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(after[0].good) << "the newest is the damaged copy of the last start";
+    EXPECT_EQ(after[0].sequence, before[0].sequence + 3);
+    EXPECT_EQ(after[1].path, before[0].path);
+    EXPECT_TRUE(after[1].good);
+}
+
+// With the database on a server there is no file to copy, and nothing is
+// said about one.
+TEST_F(StartUpBackup, OnTheServerNoFileIsCopiedAndNothingIsSaid)
+{
+    config::DeploymentSettings::writePersonnelServer(QStringLiteral("perlona-server"), QStringLiteral("perlona"));
+    ASSERT_TRUE(QFile::remove(env.databasePath()));
+    shell::startBackupAtStart();
+    shell::waitForBackup();
+    settle();
+    forms::showWindow<frmMain>();
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+    EXPECT_FALSE(QString::fromUtf8(contents(backup::ProgramLog::path())).contains(QStringLiteral("自动备份")));
 }
 
 TEST_F(StartUpBackup, ADamagedFileFoundAtStartIsToldOnceAfterSignIn)

@@ -392,3 +392,30 @@ TEST_F(GridToolsTest, TheEmployeesPhotoIsExportedAsThereOrNot)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GridToolsTest, TheFindBarLeavesTheRowsOfAShortGridInSight)
+{
+    // The salary grid is tall enough: the bar lies over its lower rows.
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    const QRect salaryBar = tools->findBar()->geometry();
+    EXPECT_EQ(salaryBar.bottom(), grid()->viewport()->geometry().bottom())
+        << grid()->viewport()->height() << " " << grid()->verticalHeader()->defaultSectionSize();
+
+    // The employee grid shows one row: the bar lies over its captions.
+    window.reset();
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('001', '张三')"));
+    auto employees = testsupport::showWindow<tbYgjbxx>();
+    auto *g = employees->findChild<forms::FlexGrid *>(QStringLiteral("MSHF"));
+    const QSize size = employees->size();
+    QTest::keyClick(employees.get(), Qt::Key_F, Qt::ControlModifier);
+    QWidget *bar = data::GridTools::of(g)->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect row = g->cellRect(1, 2).translated(g->viewport()->pos());
+    ASSERT_TRUE(row.isValid());
+    EXPECT_GE(row.top() + row.height() / 2, bar->geometry().bottom()) << "the row is mostly in sight";
+    EXPECT_EQ(employees->size(), size);
+}
+
+} // namespace

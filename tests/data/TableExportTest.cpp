@@ -148,6 +148,9 @@ TEST_F(TableExportTest, XlsxCellsReadBackByOpenpyxlWithTheirTypes)
         }
         if (a.date.isNull()) {
             EXPECT_TRUE(cell(3)[1].isNull());
+        } else if (a.date.toDate() < QDate(1900, 3, 1)) {
+            // Read as 1899-12-31 by LibreOffice were it a date.
+            EXPECT_EQ(cell(3), (QJsonArray{QStringLiteral("s"), QStringLiteral("1900-01-01"), QStringLiteral("General")}));
         } else {
             EXPECT_EQ(cell(3)[0].toString(), QStringLiteral("d"));
             EXPECT_EQ(cell(3)[1].toString(), a.date.toDate().toString(Qt::ISODate) + QStringLiteral("T00:00:00"));

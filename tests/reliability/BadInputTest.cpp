@@ -300,6 +300,23 @@ std::vector<BadInput> duplicateCases()
     return cases;
 }
 
+// A name of blanks, or none, is no name: refused where names are keys, and
+// nothing is written.
+std::vector<BadInput> blankNameCases()
+{
+    std::vector<BadInput> cases;
+    for (const Window w : {Window::Attendance, Window::Evaluation, Window::Salary}) {
+        for (const auto &[kind, typed] : {std::pair{"empty", QString()}, std::pair{"three_blanks", QStringLiteral("   ")}}) {
+            BadInput c{std::string(windowName(w)) + "_txtVcxm_" + kind + "_name", w, QStringLiteral("txtVcxm"), typed};
+            c.message = QStringLiteral("员工姓名不能为空,请重新输入!");
+            c.title = ProgramTitle;
+            c.icon = forms::Icon::Warning;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
 // Masked date boxes: only real dates are stored; what the mask cannot hold
 // never reaches the box.
 std::vector<BadInput> dateCases()
@@ -412,7 +429,7 @@ std::vector<BadInput> passwordCases()
 std::vector<BadInput> allCases()
 {
     std::vector<BadInput> cases;
-    for (auto part : {textCases(), duplicateCases(), dateCases(), amountCases(), passwordCases()})
+    for (auto part : {textCases(), duplicateCases(), blankNameCases(), dateCases(), amountCases(), passwordCases()})
         cases.insert(cases.end(), part.begin(), part.end());
     return cases;
 }

@@ -166,6 +166,16 @@ TEST_F(SetupTool, CreatesSchemaAccountSettingsAndDataSource)
     }
 }
 
+// The folder holds the database, its backups and the log: set-up makes it
+// the operator's alone, as run.sh does.
+TEST_F(SetupTool, TheProgramFolderIsMadePrivate)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    const SetupRun r = setupWith(QStringLiteral("pw"), QStringLiteral("gate"));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(modeOf(folder()), 0700u);
+}
+
 TEST_F(SetupTool, ARandomPasswordIsPrintedOnceAndStoredOnlyAsHash)
 {
     const SetupRun r = setup({QStringLiteral("--folder"), folder(), QStringLiteral("--user"), QStringLiteral("人事科")});

@@ -32,6 +32,9 @@ public:
     const QString &description() const noexcept { return m_description; }
     const QString &column() const noexcept { return m_column; }
     Constraint constraint() const noexcept { return m_constraint; }
+    // What happened, for the operator who asks: shown below the message.
+    const QString &details() const noexcept { return m_details; }
+    void setDetails(QString details) { m_details = std::move(details); }
     const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
@@ -39,6 +42,7 @@ private:
     QString m_description;
     QString m_column;
     Constraint m_constraint;
+    QString m_details;
     std::string m_what;
 };
 

@@ -1,6 +1,7 @@
 #include "FolderCheck.h"
 
 #include "DatabaseFile.h"
+#include "ForeignObjects.h"
 #include "SchemaVersion.h"
 #include "detail/SqliteHandle.h"
 #include "OdbcIni.h"
@@ -130,6 +131,7 @@ bool FolderCheck::checkDatabase()
     }
     report(Result::Passed, what, QStringLiteral("%1 用设置中的数据库密码可以打开").arg(m_databasePath));
     reportVersion();
+    reportForeignObjects();
 
     QStringList problems;
     try {
@@ -172,6 +174,27 @@ void FolderCheck::reportVersion()
                    .arg(known));
     else
         report(Result::Passed, what, QStringLiteral("版本 %1").arg(version));
+}
+
+void FolderCheck::reportForeignObjects()
+{
+    const QString what = QStringLiteral("数据库结构");
+    QStringList foreign;
+    try {
+        db::detail::SqliteHandle handle = db::detail::openSqliteFile(m_databasePath, true);
+        foreign = personnel::foreignSchemaObjects(handle.get());
+    } catch (const db::DbError &e) {
+        report(Result::Failed, what, QStringLiteral("读不出数据库的结构: %1").arg(e.description()));
+        return;
+    }
+    if (foreign.isEmpty())
+        report(Result::Passed, what, QStringLiteral("只有 Perlona 的表, 没有别的触发器、视图或索引"));
+    else
+        report(Result::Failed, what,
+               QStringLiteral("有不属于 Perlona 的对象, 保存时会暗中改动或删除数据, Perlona 不打开它: %1")
+                   .arg(foreign.join(QStringLiteral(", "))),
+               QStringLiteral("用 %1 找出一份完好的备份, 关闭 Perlona, 再用 --restore 恢复 (见 README 的“备份”一节)")
+                   .arg(setupCommand(QStringLiteral("--list-backups"))));
 }
 
 void FolderCheck::checkLoginDataSource(bool databaseOpens)

@@ -20,6 +20,8 @@ private:
     bool checkDatabase();
     // The layout version of the file beside this program's.
     void reportVersion();
+    // A line on the schema objects foreign to the database's version.
+    void reportForeignObjects();
     void checkLoginDataSource(bool databaseOpens);
     void checkControl();
     void checkPictures();

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace setup {
 
@@ -82,6 +83,9 @@ ExitCode SetupTool::run()
     if (m_options.backups.any())
         return BackupCommands::run(m_options);
     try {
+        // The folder holds the database, its backups and the log: the operator's alone, as run.sh makes it.
+        if (::chmod(QFile::encodeName(m_options.folder).constData(), 0700) != 0)
+            throw SetupError(Failed, QStringLiteral("无法把程序文件夹 %1 设为只有本用户可用 (0700)").arg(m_options.folder));
         if (m_options.server.dsn.isEmpty()) {
             runOnFile();
         } else {

@@ -2,12 +2,12 @@
 
 #include "ConnectionString.h"
 #include "DbError.h"
+#include "FileInPlace.h"
 #include "PasswordGate.h"
 #include "Snapshot.h"
 #include "SqliteError.h"
 #include "SqliteStatement.h"
 #include "WholeTable.h"
-#include <cstring>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -43,28 +43,6 @@ QString quoteIdentifier(const QString &name)
     default:
         throw e;
     }
-}
-
-// A change written after the file was deleted, moved or cut short would be
-// reported done and then be gone: such a file takes no more changes.
-void requireFileInPlace(sqlite3 *db, const QString &path)
-{
-    int moved = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
-        moved = 0;
-    // The header is read through the engine's own descriptor: closing a second
-    // one on the file would drop every lock this process holds on it, and
-    // another program would then take the database for unused and remove its
-    // log while we write to it.
-    sqlite3_file *file = nullptr;
-    char header[16] = {};
-    const bool whole = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
-        && file->pMethods && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK
-        && std::memcmp(header, "SQLite format 3", sizeof header) == 0;
-    if (moved || !whole)
-        throw DbError(Err::Fail, QStringLiteral("数据库文件已被删除、移走或截短，不能再保存：%1\n"
-                                                "请关闭窗口，恢复数据库文件（或用 perlona-setup --restore 恢复备份）后重新打开。")
-                                     .arg(path));
 }
 
 int errorCode(sqlite3 *db)
@@ -120,6 +98,8 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
     } catch (const DbError &e) {
         refuseOpen(e, errorCode(raw), m_path);
     }
+    // The log and shared memory are in use now: the files every write checks against.
+    m_place = std::make_unique<FileInPlace>(raw, m_path);
 
     // What this connection's statements change, for requeries that re-read only that.
     sqlite3_update_hook(
@@ -146,6 +126,7 @@ SqliteProvider::~SqliteProvider()
 void SqliteProvider::close() noexcept
 {
     m_versions.reset();
+    m_place.reset();
     m_db.reset();
 }
 
@@ -329,7 +310,7 @@ void SqliteProvider::run(const QString &sql, const QVector<QVariant> &parameters
     const sqlite3_int64 before = sqlite3_total_changes64(raw);
     try {
         if (!sqlite3_stmt_readonly(st->handle()))
-            requireFileInPlace(raw, m_path);
+            m_place->require();
         body(*st);
     } catch (...) {
         m_log.end(false, sqlite3_total_changes64(raw) - before, sqlite3_stmt_readonly(st->handle()),

@@ -15,6 +15,7 @@ class ConnectionString;
 
 namespace db::detail {
 
+class FileInPlace;
 class SqliteStatement;
 
 // The embedded provider: one sqlite3 connection to an existing personnel
@@ -76,6 +77,7 @@ private:
     QString m_path;
     ChangeLog m_log;
     std::unique_ptr<SqliteStatement> m_versions; // finalized before the handle closes
+    std::unique_ptr<FileInPlace> m_place;
 };
 
 } // namespace db::detail
