@@ -339,9 +339,9 @@ void BM_DeleteRecord(benchmark::State &state)
 
 // The recomputation, requery and first row shown, beside the raw update of
 // every row alone. Ten turns: each commit's flush to disk varies by tens of
-// percent. Before each turn another program changes the net pay of every row,
-// or of ten rows spread over the table, and the window reads it (untimed):
-// the recomputation then writes that many rows. After every row's turns, the
+// percent. Before each turn another connection changes the net pay of every
+// row, or of ten rows spread over the table, in both files, and the window
+// reads it (untimed): the recomputation then writes that many rows. After every row's turns, the
 // memory the window holds beside what it held after its open.
 void BM_CalculateSalary(benchmark::State &state)
 {
@@ -354,9 +354,12 @@ void BM_CalculateSalary(benchmark::State &state)
                                           : "update tbyggz set fsfgz=fsfgz+1 where rowid % "
             + std::to_string(std::max<qint64>(1, round.rows / changed)) + " = 0";
     const QString first = QStringLiteral("员工0");
+    RawDb rawOther(Fixtures::instance().rawPath(round.rows));
     for (auto _ : state) {
         state.PauseTiming();
+        // Both files meet the same change by another connection first.
         other.run(spoil.c_str(), {});
+        rawOther.run(spoil.c_str(), {});
         controller.rs.requery();
         controller.DisplayContent();
         state.ResumeTiming();
