@@ -4,6 +4,8 @@
 #include "ui_usrCtlLog.h"
 
 #include "DbError.h"
+#include "DeploymentSettings.h"
+#include "FileAccess.h"
 #include "Dialect.h"
 #include "LoginConnection.h"
 #include "MsgBox.h"
@@ -27,6 +29,23 @@ int &instances()
 {
     static int count = 0;
     return count;
+}
+
+// What the stock text leaves out: the driver's word and, on the file, what
+// the database file's modes tell (the data source reaches the program
+// folder's file, as perlona-setup --check makes sure).
+QString connectionFailure(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const db::DbError *>(&e);
+    QStringList lines{QStringLiteral("登录数据源“%1”连不上：%2")
+                          .arg(config::DeploymentSettings::loginDsn(),
+                               error ? error->description() : QString::fromLocal8Bit(e.what()))};
+    if (config::DeploymentSettings::personnelDsn().isEmpty()) {
+        const QString problem = db::databaseFileProblem(config::personnelDatabasePath());
+        if (!problem.isEmpty())
+            lines << problem;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void loginMessage(const QString &text)
@@ -78,10 +97,10 @@ void usrCtlLog::openConnection()
 {
     try {
         login::openLoginConnection(m_connection, m_rs);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         forms::MsgBox(QStringLiteral("Cannot connecting with database!Please open the SQL Server manager."),
                       {forms::Buttons::OK, forms::Icon::Critical},
-                      QStringLiteral("Connecting Error:请按取消键"));
+                      QStringLiteral("Connecting Error:请按取消键"), connectionFailure(e));
     }
 }
 

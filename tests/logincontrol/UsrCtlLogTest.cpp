@@ -3,6 +3,8 @@
 // messages, its stored properties and its first look.
 #include "LoginFixture.h"
 
+#include "AnotherUser.h"
+
 #include "DeploymentSettings.h"
 #include "PasswordHash.h"
 #include "usrCtlLog.h"
@@ -340,6 +342,26 @@ TEST_F(UsrCtlLogTest, WithoutAUsableDataSourceEveryVerificationIsRefused)
         EXPECT_EQ(userBox(control.get())->text(), QStringLiteral("admin"));
         EXPECT_EQ(passwordBox(control.get())->text(), QStringLiteral("secret"));
         EXPECT_EQ(property(control.get(), "IsOk"), Unverified);
+    }
+}
+
+
+// The stock text says nothing of why the data source cannot be reached: the
+// cause is beneath it, naming the file.
+TEST_F(UsrCtlLogTest, AnUnreadableDatabaseOrAReadOnlyFolderIsSaidBeneathTheStockText)
+{
+    for (const testsupport::AccessCase &c : testsupport::databaseAccessCases()) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        testsupport::AnotherUser user(env.root());
+        c.fault(user, env);
+        auto control = makeControl();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].text,
+                  QStringLiteral("Cannot connecting with database!Please open the SQL Server manager."));
+        EXPECT_EQ(messages[0].title, QStringLiteral("Connecting Error:请按取消键"));
+        EXPECT_TRUE(messages[0].details.contains(QString::fromUtf8(c.cause))) << messages[0].details.toStdString();
+        EXPECT_TRUE(messages[0].details.contains(env.programFolder())) << messages[0].details.toStdString();
     }
 }
 

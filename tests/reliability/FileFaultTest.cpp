@@ -1,6 +1,7 @@
 // What the operator sees when the database file fails under the window: each
 // fault gives its own clear message, and nothing is reported done that the
 // file does not hold.
+#include "AnotherUser.h"
 #include "DeploymentSettings.h"
 #include "FormDriver.h"
 #include "PersonnelFixture.h"
@@ -209,6 +210,23 @@ TEST_F(FileFaults, ADamagedTablePageIsSaidWhenTheWindowOpensNotShownAsBlankRows)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].text.contains(QStringLiteral("没有数据库连接"))) << calls[0].text.toStdString();
     EXPECT_TRUE(calls[0].text.contains(QStringLiteral("损坏"))) << calls[0].text.toStdString();
+}
+
+
+TEST_F(FileFaults, AnUnreadableFileOrAReadOnlyFolderIsSaidBelowTheConnectionMessage)
+{
+    for (const testsupport::AccessCase &c : testsupport::databaseAccessCases()) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        testsupport::AnotherUser user(env.root());
+        c.fault(user, env);
+        open();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].text, QStringLiteral("数据库连接出错! "));
+        EXPECT_TRUE(calls[0].details.contains(QString::fromUtf8(c.cause))) << calls[0].details.toStdString();
+        EXPECT_TRUE(calls[0].details.contains(env.programFolder())) << calls[0].details.toStdString();
+        window.reset();
+    }
 }
 
 TEST_F(FileFaults, AWrongDatabasePasswordIsSaidBelowTheConnectionMessage)

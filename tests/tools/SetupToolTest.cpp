@@ -592,4 +592,40 @@ INSTANTIATE_TEST_SUITE_P(
                      {QStringLiteral("图片")}, "001.bmp", "run.sh"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A check only reads: on a read-only folder it prints its lines, the
+// folder's failure with what to do first, not the usage. Root writes
+// through any mode, so as root the folder is mounted read-only in a mount
+// namespace of the check's own.
+TEST_F(CheckTest, AReadOnlyFolderIsALineOfTheCheckNotAnArgumentError)
+{
+    const QString tool = folder() + QStringLiteral("/perlona-setup");
+    SetupRun r;
+    if (::geteuid() == 0) {
+        r = testsupport::runProgram(QStringLiteral("unshare"),
+                                    {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                     QStringLiteral("sh"), QStringLiteral("-c"),
+                                     QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99; "
+                                                    "exec \"$2\" --folder \"$1\" --check"),
+                                     QStringLiteral("sh"), folder(), tool});
+        if (r.code == 99 || r.err.contains(QStringLiteral("unshare")))
+            GTEST_SKIP() << "no mount namespace here: " << r.err.toStdString();
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0555), 0);
+        r = check();
+        ::chmod(QFile::encodeName(folder()).constData(), 0700);
+    }
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("用法")) || r.err.contains(QStringLiteral("用法"))) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[失败] 程序文件夹: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("只读"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" 处理: "))) << lines[0].toStdString();
+    const auto checked = checkLines(r.out);
+    ASSERT_EQ(checked.count(QStringLiteral("人事数据库")), 1u) << r.out.toStdString();
+    EXPECT_TRUE(checked.at(QStringLiteral("人事数据库")).startsWith(QStringLiteral("[失败] ")));
+    EXPECT_TRUE(checked.at(QStringLiteral("人事数据库")).contains(QStringLiteral("只读")))
+        << checked.at(QStringLiteral("人事数据库")).toStdString();
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace setup {
@@ -53,6 +54,7 @@ FolderCheck::FolderCheck(QString folder)
 
 ExitCode FolderCheck::run()
 {
+    checkFolder();
     const bool databaseOpens = checkDatabase();
     checkLoginDataSource(databaseOpens);
     checkControl();
@@ -89,6 +91,21 @@ void FolderCheck::report(Result result, const QString &what, const QString &deta
         line += QStringLiteral(" 处理: ") + remedy;
     std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
+}
+
+void FolderCheck::checkFolder()
+{
+    const QString what = QStringLiteral("程序文件夹");
+    struct statvfs disk {};
+    const QByteArray native = QFile::encodeName(m_folder);
+    if (::statvfs(native.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+        report(Result::Failed, what, QStringLiteral("%1 在只读的磁盘上 (只读挂载): 数据库不能写入, 备份和日志也无法写入").arg(m_folder),
+               QStringLiteral("把程序文件夹放到可写的磁盘上 (或重新以读写方式挂载), 再运行 %1").arg(setupCommand(QStringLiteral("--check"))));
+    else if (::access(native.constData(), W_OK | X_OK) != 0)
+        report(Result::Failed, what, QStringLiteral("%1 是只读的 (没有写入权限): 数据库不能写入, 备份和日志也无法写入").arg(m_folder),
+               QStringLiteral("chmod u+rwx %1").arg(quotedPath(m_folder)));
+    else
+        report(Result::Passed, what, QStringLiteral("%1 可以写入").arg(m_folder));
 }
 
 bool FolderCheck::checkDatabase()

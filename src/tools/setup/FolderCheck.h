@@ -19,6 +19,8 @@ private:
     // Returns true when the database could be opened.
     bool checkDatabase();
     // The layout version of the file beside this program's.
+    // A line on whether the program folder may be written.
+    void checkFolder();
     void reportVersion();
     // A line on the schema objects foreign to the database's version.
     void reportForeignObjects();

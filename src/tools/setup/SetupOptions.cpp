@@ -97,7 +97,8 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
         bad(QStringLiteral("--folder: 文件夹不存在: %1").arg(options.folder));
     if (!folder.isDir())
         bad(QStringLiteral("--folder: 不是文件夹: %1").arg(options.folder));
-    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+    // A check only reads: a folder it may not write is a line of its report.
+    if (!parser.isSet(checkOpt) && ::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
         bad(QStringLiteral("--folder: 文件夹不可写: %1").arg(options.folder));
     options.folder = QDir::cleanPath(folder.absoluteFilePath());
 

@@ -2,6 +2,7 @@
 
 #include "ConnectionString.h"
 #include "DbError.h"
+#include "FileAccess.h"
 #include "FileInPlace.h"
 #include "PasswordGate.h"
 #include "Snapshot.h"
@@ -26,6 +27,13 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// The cause that the file's and folder's modes tell, on a line of its own.
+QString cause(const QString &path)
+{
+    const QString problem = databaseFileProblem(path);
+    return problem.isEmpty() ? QString() : QStringLiteral("（%1）").arg(problem);
+}
+
 // Open failures get a description that says what is wrong with the file.
 [[noreturn]] void refuseOpen(const DbError &e, int code, const QString &path)
 {
@@ -37,9 +45,9 @@ QString quoteIdentifier(const QString &name)
     case SQLITE_LOCKED:
         throw DbError(Err::Fail, QStringLiteral("数据库文件被其他程序锁定：") + path);
     case SQLITE_READONLY:
-        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + path);
+        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + path + cause(path));
     case SQLITE_CANTOPEN:
-        throw DbError(Err::Fail, QStringLiteral("无法打开数据库文件：") + path);
+        throw DbError(Err::Fail, QStringLiteral("无法打开数据库文件：") + path + cause(path));
     default:
         throw e;
     }
@@ -76,7 +84,7 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
     // A file the process may not write opens read-only without a word; WAL
     // also needs to create its side files in the folder.
     if (sqlite3_db_readonly(raw, "main") == 1 || !QFileInfo(file.absolutePath()).isWritable())
-        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + m_path);
+        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + m_path + cause(m_path));
     try {
         sqliteExec(raw, "PRAGMA journal_mode=WAL");
         sqliteExec(raw, "PRAGMA synchronous=FULL");
