@@ -3,33 +3,47 @@
 # source tree, creates a demo database there when it has none, and starts Perlona.
 set -euo pipefail
 cd "$(dirname "$0")"
-. scripts/prepare.sh
 PERLONA_HOME=${PERLONA_HOME:-$HOME/Perlona}
+# Written by a run that went through to the start: this checkout and the
+# program folder; its time is when that run began.
+stamp=build/.run-stamp
+
+no_display() {
+  [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] || return 1
+  echo "Perlona 已安装在 $PERLONA_HOME, 但没有可以显示它的屏幕。" >&2
+  echo "请在桌面会话中运行, 或在虚拟显示器上运行: xvfb-run -s \"-screen 0 1280x1024x24\" ./run.sh" >&2
+}
+
+# Nothing to do: no file of the checkout or of the build is newer than the
+# stamp, and the program folder, its database and the desktop entry are as
+# that run left them. Perlona then starts at once, and nothing is printed.
+if [ -f "$stamp" ] && [ -x "$PERLONA_HOME/Perlona" ] && [ -s "$PERLONA_HOME/vemo.mdb" ] &&
+   [ -f "${XDG_DATA_HOME:-$HOME/.local/share}/applications/perlona.desktop" ] &&
+   [ "$(<"$stamp")" = "$PWD"$'\n'"$(cd "$PERLONA_HOME" && pwd)" ] &&
+   [ -z "$(find . \( -path './build*' -o -path ./.git \) -prune -o -newer "$stamp" -print -quit)" ] &&
+   [ -z "$(find build/bin -newer "$stamp" -print -quit)" ]; then
+  no_display && exit 1
+  exec "$PERLONA_HOME/Perlona"
+fi
+
+. scripts/prepare.sh
+# A run that stops half-way leaves no stamp: the next one does everything again.
+mkdir -p build
+rm -f "$stamp"
+run_started=$(mktemp build/.run-stamp.XXXXXX)
+trap 'rm -f "$run_started" "$run_started.text"' EXIT
 
 perlona_install_packages
-perlona_build build
+perlona_build build -DPERLONA_BUILD_TESTS=OFF -DPERLONA_BUILD_BENCH=OFF
 
 mkdir -p "$PERLONA_HOME"
 chmod 700 "$PERLONA_HOME"
 # The desktop entry and the data source name it, so the path must not depend on where we stand.
 PERLONA_HOME=$(cd "$PERLONA_HOME" && pwd)
 # Only what changed is replaced, and by a rename: a running Perlona or dog
-# (which outlives Perlona) keeps the file it has open, and a second run
-# does not fail on a busy executable. The operator's data is never part of
-# an update.
-for f in build/bin/*; do
-  name=$(basename "$f")
-  case "$name" in
-    vemo.mdb|vemo.mdb-wal|vemo.mdb-shm|vemo.mdb-journal|vemo.mdb.lock|perlona.log|backup) continue ;;
-  esac
-  if [ -d "$f" ]; then
-    cp -a "$f" "$PERLONA_HOME/"
-    continue
-  fi
-  cmp -s "$f" "$PERLONA_HOME/$name" && continue
-  cp -p "$f" "$PERLONA_HOME/.$name.new"
-  mv -f "$PERLONA_HOME/.$name.new" "$PERLONA_HOME/$name"
-done
+# (which outlives Perlona) keeps the file it has open. The operator's data is
+# never part of an update (see the install rules).
+cmake --install build --prefix "$PERLONA_HOME" >/dev/null
 # The sign-in loads the control library only when no other account could
 # change it; a build made under a group-writable umask must not break that.
 chmod -R go-w "$PERLONA_HOME"
@@ -52,9 +66,11 @@ if ! report=$("$PERLONA_HOME/perlona-setup" --folder "$PERLONA_HOME" --check 2>&
   exit 1
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "Perlona is installed in $PERLONA_HOME, but there is no display to show it on." >&2
-  echo "Run it from a desktop session, or under a virtual display: xvfb-run -a ./run.sh" >&2
-  exit 1
-fi
+# The stamp keeps the time this run began: a file changed while it built is newer.
+printf '%s\n%s' "$PWD" "$PERLONA_HOME" >"$run_started.text"
+touch -r "$run_started" "$run_started.text"
+mv -f "$run_started.text" "$stamp"
+rm -f "$run_started"
+
+no_display && exit 1
 exec "$PERLONA_HOME/Perlona"

@@ -4,7 +4,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "FuzzCheck.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include <QStringList>
 
 using db::ConnectionString;

@@ -78,10 +78,13 @@ perlona_install_desktop_entry() {
   fi
 }
 
+# perlona_build DIR [-DOPTION=VALUE...]: the options are set on every call, so
+# a build folder made by the other script builds what this one needs.
 perlona_build() {
   local build_dir=$1
-  if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  shift
+  if [ ! -f "$build_dir/build.ninja" ] || [ $# -gt 0 ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   fi
   cmake --build "$build_dir" -j "$(nproc)"
 }

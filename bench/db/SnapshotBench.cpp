@@ -15,7 +15,7 @@
 #include "Connection.h"
 #include "PersonnelSchema.h"
 #include "Recordset.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include "detail/Snapshot.h"
 #include "detail/SqliteProvider.h"
 #include <QCoreApplication>

@@ -20,7 +20,7 @@
 #include "Recordset.h"
 #include "clsYggz.h"
 #include "NetPay.h"
-#include "detail/PasswordGate.h"
+#include "PasswordGate.h"
 #include "frmYggz.h"
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -222,7 +222,7 @@ void BM_WindowLoad(benchmark::State &state)
     double built = 0;
     size_t bytes = 0;
     for (auto _ : state) {
-        db::detail::PasswordGate::forgetVerified();
+        db::PasswordGate::forgetVerified();
         malloc_trim(0);
         const size_t before = bench::residentBytes();
         std::unique_ptr<frmYggz> window;

@@ -3,6 +3,9 @@
 #include "Backup.h"
 #include "BackupError.h"
 #include "ProgramLog.h"
+#include "SqliteFile.h"
+
+#include "DbError.h"
 
 #include "DeploymentSettings.h"
 #include "ProgramFolder.h"
@@ -16,6 +19,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace backup {
 
@@ -170,27 +174,25 @@ Outcome AutomaticBackup::check(const Plan &plan)
 {
     Outcome outcome;
     outcome.kind = Outcome::Good;
-    sqlite3 *db = nullptr;
-    const QByteArray path = plan.database.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt *st = nullptr;
+    // A file that cannot be opened at all is the windows' and the sign-in's to report.
+    std::optional<Sqlite> db;
+    try {
+        db = openFile(plan.database, SQLITE_OPEN_READONLY);
+    } catch (const BackupError &) {
+    }
+    if (db) {
         QStringList findings;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &st, nullptr);
-        if (rc == SQLITE_OK)
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        if (rc != SQLITE_DONE)
-            findings << QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(st);
+        try {
+            findings = db::sqliteFirstColumn(db->get(), QStringLiteral("PRAGMA quick_check(10)"));
+        } catch (const db::DbError &) {
+            findings << QString::fromUtf8(sqlite3_errmsg(db->get()));
+        }
         if (findings != QStringList{QStringLiteral("ok")}) {
             outcome.kind = Outcome::Unsound;
             outcome.databaseDamaged = true;
             outcome.detail = findings.join(QStringLiteral("; "));
         }
     }
-    // A file that cannot be opened at all is the windows' and the sign-in's to report.
-    sqlite3_close(db);
     if (outcome.kind == Outcome::Unsound)
         ProgramLog::writeTo(plan.log, QStringLiteral("启动检查发现数据库已损坏：%1").arg(outcome.detail));
     outcome.clockWarning = clockWarningFor(plan, now());

@@ -1,8 +1,11 @@
 #include "Backup.h"
 
 #include "BackupError.h"
+#include "PrivateFile.h"
 #include "PersonnelFile.h"
 #include "SqliteFile.h"
+
+#include "SqliteError.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,15 +52,6 @@ constexpr qint64 ClockSlackSeconds = 3600;
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Publishes `from` as `to` without ever replacing a file that is there.
@@ -113,7 +107,7 @@ public:
         if (!renameNoReplace(m_path, to))
             throw BackupError(QStringLiteral("无法写入备份文件 %1：%2").arg(to, systemError(errno)));
         m_published = true;
-        syncFolder(QFileInfo(to).absolutePath());
+        config::syncFolder(QFileInfo(to).absolutePath());
     }
 
 private:
@@ -215,28 +209,19 @@ CopyResult Backup::copyTo(const QString &databasePath, const QString &destinatio
     {
         Sqlite source = openFile(databasePath, SQLITE_OPEN_READWRITE, reading);
         Sqlite copy = openFile(part.path(), SQLITE_OPEN_READWRITE, writing);
-        sqlite3_backup *b = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
-        if (!b)
-            failWith(writing, copy.get(), sqlite3_errcode(copy.get()));
-        // One step copies every page under one read transaction: a consistent
-        // moment, while writers on other connections go on in WAL.
-        int rc = SQLITE_OK;
-        for (int waits = 0; waits < 250; ++waits) {
-            rc = sqlite3_backup_step(b, -1);
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                break;
-            sqlite3_sleep(20);
-        }
-        sqlite3_backup_finish(b);
+        // A consistent moment, while writers on other connections go on in WAL.
+        const int rc = db::sqliteBackup(copy.get(), source.get());
         if (rc != SQLITE_DONE) {
             // A fault in reading is the database's; the rest lies with the copy.
-            const bool sourceSide = damagesFile(rc) || (sqlite3_errcode(source.get()) & 0xff) == (rc & 0xff);
+            const bool sourceSide = db::SqliteError::damagesFile(rc)
+                                    || (sqlite3_errcode(source.get()) & 0xff) == (rc & 0xff);
             failWith(sourceSide ? reading : writing, sourceSide ? source.get() : copy.get(), rc);
         }
         source.reset();
         // The source's WAL mode travels with its pages; a copy is one file.
-        if (sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            failWith(writing, copy.get(), sqlite3_errcode(copy.get()));
+        if (const int mode = sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            mode != SQLITE_OK)
+            failWith(writing, copy.get(), mode);
         result.problem = PersonnelFile::integrityProblem(copy.get());
         result.good = result.problem.isEmpty();
     }

@@ -8,43 +8,27 @@
 #include "ForeignObjects.h"
 #include "SchemaVersion.h"
 
+#include "DbError.h"
+#include "Sqlite.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
-#include <memory>
 #include <sqlite3.h>
 
 namespace backup {
 
 namespace {
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt *st) const noexcept { sqlite3_finalize(st); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
 // The first column of every row; throws BackupError.
 QStringList firstColumn(sqlite3 *db, const QString &sql)
 {
-    sqlite3_stmt *raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr);
-    Statement st(raw);
-    if (rc != SQLITE_OK)
-        failWith({}, db, rc);
-    QStringList values;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)));
-    if (rc != SQLITE_DONE)
-        failWith({}, db, rc);
-    return values;
-}
-
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    try {
+        return db::sqliteFirstColumn(db, sql);
+    } catch (const db::DbError &) {
+        failWith({}, db, sqlite3_extended_errcode(db));
+    }
 }
 
 QStringList columnsOf(sqlite3 *db, const QString &table)
@@ -64,9 +48,8 @@ const Expected &expected()
 {
     static const Expected e = [] {
         Expected x;
-        sqlite3 *raw = nullptr;
-        sqlite3_open(":memory:", &raw);
-        Sqlite db(raw);
+        const Sqlite db = db::openSqliteMemory();
+        sqlite3 *raw = db.get();
         personnel::buildFile(raw);
         x.tables = firstColumn(raw, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"));
         for (const QString &t : x.tables)
@@ -158,7 +141,7 @@ QList<QPair<QString, qint64>> PersonnelFile::rowCounts(const QString &path)
     Sqlite db = openFile(path, SQLITE_OPEN_READONLY);
     QList<QPair<QString, qint64>> counts;
     for (const QString &table : expected().tables) {
-        const QStringList n = firstColumn(db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+        const QStringList n = firstColumn(db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteIdentifier(table)));
         counts.append({table, n.value(0).toLongLong()});
     }
     return counts;

@@ -3,13 +3,10 @@
 #include "Backup.h"
 #include "BackupError.h"
 
-#include "detail/SqliteHandle.h"
-#include "detail/SqliteStatement.h"
+#include "Sqlite.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 namespace backup {
 
@@ -35,8 +32,7 @@ QString upgradeDatabaseFile(const QString &databasePath, const QString &backupFo
     const int known = int(steps.size());
     int recorded = 0;
     {
-        db::detail::SqliteHandle db = db::detail::openSqliteFile(databasePath);
-        sqlite3_busy_timeout(db.get(), 5000);
+        db::SqliteHandle db = db::openSqliteFile(databasePath, false, 5000);
         const int version = personnel::fileVersion(db.get());
         if (version > known)
             throw personnel::SchemaError(personnel::newerDatabaseMessage(databasePath, version, known));
@@ -60,8 +56,7 @@ QString upgradeDatabaseFile(const QString &databasePath, const QString &backupFo
         throw personnel::SchemaError(
             QStringLiteral("数据库升级前无法备份：%1\n数据库未升级，未改动。").arg(e.message()));
     }
-    db::detail::SqliteHandle db = db::detail::openSqliteFile(databasePath);
-    sqlite3_busy_timeout(db.get(), 5000);
+    db::SqliteHandle db = db::openSqliteFile(databasePath, false, 5000);
     personnel::upgradeFile(db.get(), steps);
     return copy;
 }

@@ -1,27 +1,23 @@
 #pragma once
 
+#include "Sqlite.h"
+
 #include <QString>
-#include <memory>
 
 struct sqlite3;
 
 namespace backup {
 
-struct SqliteCloser {
-    void operator()(sqlite3 *db) const noexcept;
-};
-// A connection of the backup's own, closed by its owner.
-using Sqlite = std::unique_ptr<sqlite3, SqliteCloser>;
+// The backup's own connections, on the program's low-level SQLite layer;
+// their failures become BackupError.
+using Sqlite = db::SqliteHandle;
 
-// The engine's failure `rc` on `db` as the operator reads it.
-QString engineProblem(sqlite3 *db, int rc);
-// True for the codes that say the file itself is broken.
-bool damagesFile(int rc);
-// Throws BackupError: `what` followed by engineProblem.
+// Throws BackupError: `what` followed by the engine's failure `rc` on `db`
+// as the operator reads it, marked as damage when it says the file is broken.
 [[noreturn]] void failWith(const QString &what, sqlite3 *db, int rc);
 
-// Opens an existing file (never creates one) with `flags` plus no mutex,
-// extended codes and a busy timeout. Throws BackupError starting with `what`.
+// Opens an existing file (never creates one), read-only when `flags` holds
+// SQLITE_OPEN_READONLY, with a busy timeout. Throws BackupError starting with `what`.
 Sqlite openFile(const QString &path, int flags, const QString &what = {});
 
 } // namespace backup

@@ -1,6 +1,7 @@
 #include "GridTools.h"
 
 #include "DeploymentSettings.h"
+#include "FileDialog.h"
 #include "FlexGrid.h"
 #include "GridTableSource.h"
 #include "MsgBox.h"
@@ -9,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -381,8 +381,8 @@ QString GridTools::exportRows()
     const QString filters = QStringList{XlsxFilter, CsvFilter, PdfFilter}.join(QStringLiteral(";;"));
     const QString suggested = lastFolder() + QLatin1Char('/') + defaultName(Format::Xlsx);
     QString path = fileChooser() ? fileChooser()(m_window, suggested, filters, &chosenFilter)
-                                 : QFileDialog::getSaveFileName(m_window, QStringLiteral("导出"), suggested, filters,
-                                                                &chosenFilter);
+                                 : forms::saveFileName(m_window, QStringLiteral("导出"), suggested,
+                                                       filters.split(QStringLiteral(";;")), &chosenFilter);
     if (path.isEmpty())
         return {};
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -402,8 +402,8 @@ QString GridTools::exportRows(Format format)
     const QString suggested = lastFolder() + QLatin1Char('/') + defaultName(format);
     const QString path = fileChooser()
                              ? fileChooser()(m_window, suggested, filterOf(format), &chosenFilter)
-                             : QFileDialog::getSaveFileName(m_window, QStringLiteral("导出"), suggested,
-                                                            filterOf(format), &chosenFilter);
+                             : forms::saveFileName(m_window, QStringLiteral("导出"), suggested,
+                                                   {filterOf(format)}, &chosenFilter);
     if (path.isEmpty())
         return {};
     return exportTo(format, path);

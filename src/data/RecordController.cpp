@@ -647,16 +647,18 @@ QString RecordController::describe(const db::DbError &error) const
     case db::Constraint::NotNull: return caption + QStringLiteral("不能为空");
     default: break;
     }
-    // Column names carry their type as a prefix: f number, d date (dxjsj a
-    // date and time), i whole number.
-    if (name.startsWith(QLatin1Char('f')))
-        return caption + QStringLiteral("的值不是有效的数字");
-    if (name == QLatin1String("dxjsj"))
-        return caption + QStringLiteral("的值不是有效的日期时间");
-    if (name.startsWith(QLatin1Char('d')))
-        return caption + QStringLiteral("的值不是有效的日期");
-    if (name.startsWith(QLatin1Char('i')))
-        return caption + QStringLiteral("的值不是有效的整数");
+    // What the column holds, as the open recordset reports its type.
+    for (int c = 0; !rs.fieldName(c).isEmpty(); ++c) {
+        if (rs.fieldName(c).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        switch (rs.fieldType(c)) {
+        case db::FieldType::Number: return caption + QStringLiteral("的值不是有效的数字");
+        case db::FieldType::DateTime: return caption + QStringLiteral("的值不是有效的日期时间");
+        case db::FieldType::Date: return caption + QStringLiteral("的值不是有效的日期");
+        case db::FieldType::Integer: return caption + QStringLiteral("的值不是有效的整数");
+        default: break;
+        }
+    }
     return caption + QStringLiteral("的值不符合要求");
 }
 

@@ -3,6 +3,7 @@
 #include "HelpManual.h"
 #include "DeploymentSettings.h"
 #include "DrawnCursor.h"
+#include "FileDialog.h"
 #include "FlexGrid.h"
 #include "ImageModal.h"
 #include "MsgBox.h"
@@ -13,7 +14,6 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,9 +72,7 @@ QString askForPhoto(QWidget *window)
 {
     // A dialog of its own for each click: a dialog kept as the window's child
     // would have its boxes emptied with the window's.
-    QString filter = PhotoFilters.first();
-    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("选择员工照片"), photoFolder(),
-                                                      PhotoFilters.join(QStringLiteral(";;")), &filter);
+    const QString path = forms::openFileName(window, QStringLiteral("选择员工照片"), photoFolder(), PhotoFilters);
     if (!path.isEmpty())
         QSettings(photoFolderStore(), QSettings::IniFormat)
             .setValue(QStringLiteral("PhotoFolder"), QFileInfo(path).absolutePath());

@@ -3,9 +3,8 @@
 #include "DbError.h"
 #include "PersonnelTables.h"
 #include "SchemaVersion.h"
-#include "detail/PasswordGate.h"
-#include "detail/SqliteError.h"
-#include "detail/SqliteHandle.h"
+#include "PasswordGate.h"
+#include "Sqlite.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -62,19 +61,6 @@ QString columnSql(const QString &name, bool unique = false)
     return sql;
 }
 
-// Rolls back an unfinished transaction when it goes.
-struct Transaction {
-    sqlite3 *db;
-    bool done = false;
-    explicit Transaction(sqlite3 *d) : db(d) { detail::sqliteExec(db, "BEGIN IMMEDIATE"); }
-    void commit() { detail::sqliteExec(db, "COMMIT"); done = true; }
-    ~Transaction()
-    {
-        if (!done)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-};
-
 } // namespace
 
 QString personnelTableSql(const PersonnelTable &table)
@@ -104,13 +90,13 @@ void createPersonnelDatabase(const QString &path, const QString &databasePasswor
     ::fchmod(fd, 0600);
     ::close(fd);
     try {
-        detail::SqliteHandle db = detail::openSqliteFile(path);
-        detail::sqliteExec(db.get(), "PRAGMA journal_mode=WAL");
-        detail::sqliteExec(db.get(), "PRAGMA synchronous=FULL");
-        Transaction tx(db.get());
+        SqliteHandle db = openSqliteFile(path);
+        sqliteExec(db.get(), "PRAGMA journal_mode=WAL");
+        sqliteExec(db.get(), "PRAGMA synchronous=FULL");
+        SqliteTransaction tx(db.get());
         personnel::buildFile(db.get());
-        detail::sqliteExec(db.get(), detail::PasswordGate::tableSql());
-        detail::PasswordGate::set(db.get(), databasePassword);
+        sqliteExec(db.get(), PasswordGate::tableSql());
+        PasswordGate::set(db.get(), databasePassword);
         tx.commit();
     } catch (...) {
         // Only the file this call made goes; nothing else is touched.
@@ -125,12 +111,11 @@ void setDatabasePassword(const QString &path, const QString &newPassword)
 {
     if (!QFileInfo::exists(path))
         throw DbError(Err::Fail, QStringLiteral("数据库文件不存在：") + path);
-    detail::SqliteHandle db = detail::openSqliteFile(path);
-    sqlite3_busy_timeout(db.get(), 5000);
-    Transaction tx(db.get());
+    SqliteHandle db = openSqliteFile(path, false, 5000);
+    SqliteTransaction tx(db.get());
     // An old file without the gate table gets one.
-    detail::sqliteExec(db.get(), "CREATE TABLE IF NOT EXISTS perlona_gate (hash TEXT NOT NULL)");
-    detail::PasswordGate::set(db.get(), newPassword);
+    sqliteExec(db.get(), "CREATE TABLE IF NOT EXISTS perlona_gate (hash TEXT NOT NULL)");
+    PasswordGate::set(db.get(), newPassword);
     tx.commit();
 }
 

@@ -7,9 +7,9 @@
 #include "PersonnelTables.h"
 #include "PostgresSchema.h"
 #include "Recordset.h"
-#include "detail/PasswordGate.h"
-#include "detail/SqliteHandle.h"
-#include "detail/SqliteStatement.h"
+#include "PasswordGate.h"
+#include "Sqlite.h"
+#include "SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -42,7 +42,7 @@ class FileChange : public SchemaChange {
 public:
     explicit FileChange(sqlite3 *db) : m_db(db) {}
     bool onServer() const override { return false; }
-    void run(const QString &sql) override { db::detail::sqliteExec(m_db, sql.toUtf8().constData()); }
+    void run(const QString &sql) override { db::sqliteExec(m_db, sql); }
 
 private:
     sqlite3 *m_db;
@@ -50,36 +50,19 @@ private:
 
 void setUserVersion(sqlite3 *db, int version)
 {
-    db::detail::sqliteExec(db, QStringLiteral("PRAGMA user_version = %1").arg(version).toUtf8().constData());
+    db::sqliteExec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 bool fileHoldsPersonnelTables(sqlite3 *db)
 {
     for (const db::PersonnelTable &t : db::personnelTables()) {
-        db::detail::SqliteStatement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+        db::SqliteStatement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
         st.bind(1, t.name);
         if (!st.step())
             return false;
     }
     return true;
 }
-
-// Rolls back an unfinished transaction when it goes.
-struct FileTransaction {
-    sqlite3 *db;
-    bool done = false;
-    explicit FileTransaction(sqlite3 *d) : db(d) { db::detail::sqliteExec(db, "BEGIN IMMEDIATE"); }
-    void commit()
-    {
-        db::detail::sqliteExec(db, "COMMIT");
-        done = true;
-    }
-    ~FileTransaction()
-    {
-        if (!done)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-};
 
 // ---- Server ----
 
@@ -168,7 +151,7 @@ QString newerDatabaseMessage(const QString &where, int version, int known)
 
 int recordedFileVersion(sqlite3 *db)
 {
-    db::detail::SqliteStatement st(db, QStringLiteral("PRAGMA user_version"));
+    db::SqliteStatement st(db, QStringLiteral("PRAGMA user_version"));
     return st.step() ? sqlite3_column_int(st.handle(), 0) : 0;
 }
 
@@ -198,7 +181,7 @@ void upgradeFile(sqlite3 *db, const QVector<SchemaStep> &steps)
     if (found > known)
         throw SchemaError(newerDatabaseMessage(QStringLiteral("数据库"), found, known));
     for (;;) {
-        FileTransaction tx(db);
+        db::SqliteTransaction tx(db);
         // Read again under the write lock: another program may have gone first.
         const int version = recordedFileVersion(db);
         if (version == known)
@@ -229,7 +212,7 @@ void upgradeFile(sqlite3 *db, const QVector<SchemaStep> &steps)
 
 QVector<SchemaObject> schemaObjects(sqlite3 *db)
 {
-    db::detail::SqliteStatement st(db, QStringLiteral("SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master "
+    db::SqliteStatement st(db, QStringLiteral("SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master "
                                                       "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                                       "ORDER BY type, name"));
     QVector<SchemaObject> objects;
@@ -243,21 +226,19 @@ QVector<SchemaObject> schemaObjects(sqlite3 *db)
 
 QVector<SchemaObject> schemaAtVersion(int version, const QVector<SchemaStep> &steps)
 {
-    sqlite3 *raw = nullptr;
-    sqlite3_open(":memory:", &raw);
-    const db::detail::SqliteHandle memory(raw);
+    const db::SqliteHandle memory = db::openSqliteMemory();
+    sqlite3 *raw = memory.get();
     buildFile(raw, version, steps);
-    db::detail::sqliteExec(raw, db::detail::PasswordGate::tableSql());
+    db::sqliteExec(raw, db::PasswordGate::tableSql());
     return schemaObjects(raw);
 }
 
 QStringList columnsAtVersion(const QString &table, int version)
 {
-    sqlite3 *raw = nullptr;
-    sqlite3_open(":memory:", &raw);
-    const db::detail::SqliteHandle memory(raw);
+    const db::SqliteHandle memory = db::openSqliteMemory();
+    sqlite3 *raw = memory.get();
     buildFile(raw, version);
-    db::detail::SqliteStatement st(raw, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    db::SqliteStatement st(raw, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
     st.bind(1, table);
     QStringList columns;
     while (st.step())

@@ -11,7 +11,7 @@
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "ProgramFolder.h"
-#include "detail/SqliteHandle.h"
+#include "Sqlite.h"
 
 #include <QFileInfo>
 
@@ -42,7 +42,7 @@ QString upgradeDatabaseAtStart()
                                           .arg(personnel::currentSchemaVersion())
                                           .arg(copy));
         // A trigger or view of another program would run on every save unseen.
-        const db::detail::SqliteHandle file = db::detail::openSqliteFile(database, true);
+        const db::SqliteHandle file = db::openSqliteFile(database, true);
         const QStringList foreign = personnel::foreignSchemaObjects(file.get());
         if (!foreign.isEmpty()) {
             const QString refused = personnel::foreignObjectsMessage(database, foreign);

@@ -2,6 +2,7 @@
 #include "GridTools.h"
 #include "ProgramValues.h"
 #include "QtTranslation.h"
+#include "QuietStart.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    shell::sendLibraryNotesToLog();
     QApplication app(argc, argv);
     // The program ends only when the operator cancels the sign-in or closes the main window.
     QApplication::setQuitOnLastWindowClosed(false);

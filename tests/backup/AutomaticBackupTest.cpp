@@ -275,8 +275,9 @@ TEST_P(AutomaticBackupFailure, IsLoggedAndToldWithItsReasonAndLeavesNothingBehin
     EXPECT_TRUE(log().contains(QStringLiteral("自动备份失败：") + outcome.detail)) << log().toStdString();
     EXPECT_FALSE(log().contains(DatabasePassword));
     EXPECT_EQ(modeOf(backup::ProgramLog::path()), 0600u);
-    if (QFileInfo(folder()).isDir())
+    if (QFileInfo(folder()).isDir()) {
         EXPECT_TRUE(filesIn(folder()).isEmpty()) << filesIn(folder()).join(' ').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -162,8 +162,9 @@ TEST_F(ComponentHostTest, CreationFailsCleanlyWithTheRegisterCommand)
         const QString message = creationError(&host);
         EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("regsvr"))) << message.toStdString();
-        if (!c.command.isEmpty())
+        if (!c.command.isEmpty()) {
             EXPECT_TRUE(message.endsWith("\n" + c.command)) << message.toStdString();
+        }
         EXPECT_TRUE(host.findChildren<QWidget *>().isEmpty());
     }
 }

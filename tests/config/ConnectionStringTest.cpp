@@ -1,6 +1,6 @@
 #include "DeploymentSettings.h"
 #include "TestEnvironment.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 
 #include <gtest/gtest.h>
 

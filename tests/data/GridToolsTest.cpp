@@ -303,8 +303,9 @@ TEST_F(GridToolsTest, ExportWritesTheRowsShownInTheGridsOrder)
     for (int row = 1; row <= 50; ++row) {
         EXPECT_EQ(xlsx[row].toArray()[1].toArray()[1].toString(), gridName(row)) << row;
         const QJsonArray pay = xlsx[row].toArray()[12].toArray();
-        if (!grid()->textMatrix(row, 13).isEmpty())
+        if (!grid()->textMatrix(row, 13).isEmpty()) {
             EXPECT_EQ(pay[1].toDouble(), grid()->textMatrix(row, 13).toDouble()) << row;
+        }
     }
     // The default name is the window's caption and the date; the next
     // export starts in the folder of the last.

@@ -77,7 +77,7 @@ public:
         s.columns = {{QStringLiteral("vcssbm"), QString(), QStringLiteral("所属部门"), Travel::Text, Saved::Never},
                      {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), QStringLiteral("员工姓名"),
                       Travel::Text, Saved::Always, true},
-                     {QStringLiteral("fdx"), QStringLiteral("txtFdx")}};
+                     {QStringLiteral("fdx"), QStringLiteral("txtFdx"), {}}};
         s.keyColumn = QStringLiteral("vcxm");
         s.keyControl = QStringLiteral("txtVcxm");
         s.focusControl = QStringLiteral("txtVcxm");
@@ -725,11 +725,11 @@ protected:
     {
         RecordController::Setup s;
         s.table = QStringLiteral("tbygkqxx");
-        s.columns = {{QStringLiteral("vcssbm"), QStringLiteral("cboVcssbm")},
+        s.columns = {{QStringLiteral("vcssbm"), QStringLiteral("cboVcssbm"), {}},
                      {QStringLiteral("vcxm"), QStringLiteral("txtVcxm"), {}, Travel::Text, Saved::Always, true},
                      {QStringLiteral("dcqsj"), QStringLiteral("mskDate"), QStringLiteral("出勤时间"), Travel::MaskedDate},
                      {QStringLiteral("dgxsj"), QStringLiteral("dtDate"), {}, Travel::Date},
-                     {QStringLiteral("vcjbgzbs"), QStringLiteral("txtNote")}};
+                     {QStringLiteral("vcjbgzbs"), QStringLiteral("txtNote"), {}}};
         s.keyColumn = QStringLiteral("vcxm");
         s.keyControl = QStringLiteral("txtVcxm");
         s.focusControl = QStringLiteral("txtVcxm");

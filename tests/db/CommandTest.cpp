@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include "PersonnelSchema.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include <sqlite3.h>
 
 namespace Err = db::Err;

@@ -1,5 +1,5 @@
 #include "DbError.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include <gtest/gtest.h>
 
 using db::ConnectionString;

@@ -2,7 +2,7 @@
 
 #include "PersonnelFixture.h"
 #include "PersonnelSchema.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include "detail/OdbcError.h"
 #include <QFile>
 

@@ -1,6 +1,7 @@
 // Whatever the machine's locale, Qt's own dialog texts, dates and numbers are
 // Chinese, amounts are stored as typed, and the photo dialog opens in the
 // pictures folder with every kind of photo offered first.
+#include "FileDialog.h"
 #include "FormDriver.h"
 #include "PersonnelFixture.h"
 #include "QtTranslation.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTreeView>
 
 namespace {
@@ -68,6 +70,7 @@ TEST_F(Locale, AmountsAreStoredAndShownAsTyped)
 struct DialogSeen {
     QString title, folder, selectedFilter, openButton;
     QStringList filters, headers;
+    QStringList rows; // name | size | type | date, as the list shows them
 };
 
 TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst)
@@ -75,7 +78,7 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
     // The user's pictures folder, as the desktop names it (XDG user dirs).
     const QString pictures = env.root() + QStringLiteral("/照片库");
     const QString scans = env.root() + QStringLiteral("/scans");
-    QDir().mkpath(pictures);
+    QDir().mkpath(pictures + QStringLiteral("/旧照片"));
     QDir().mkpath(scans);
     QFile dirs(env.configFolder() + QStringLiteral("/user-dirs.dirs"));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
@@ -98,9 +101,19 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
                          {}, dialog->nameFilters(), {}};
             if (auto *box = dialog->findChild<QDialogButtonBox *>())
                 s.openButton = box->button(QDialogButtonBox::Open)->text();
-            if (auto *view = dialog->findChild<QTreeView *>())
-                for (int c = 0; c < view->model()->columnCount(view->rootIndex()); ++c)
-                    s.headers << view->model()->headerData(c, Qt::Horizontal).toString();
+            if (auto *view = dialog->findChild<QTreeView *>()) {
+                QAbstractItemModel *model = view->model();
+                for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+                    s.headers << model->headerData(c, Qt::Horizontal).toString();
+                // The folder is read on a thread of Qt's.
+                QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000);
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < 4; ++c)
+                        cells << model->index(r, c, view->rootIndex()).data().toString();
+                    s.rows << cells.join(QStringLiteral(" | "));
+                }
+            }
             seen << s;
             if (pick) {
                 dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(scans + QStringLiteral("/王建国.PNG"));
@@ -127,10 +140,51 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
     EXPECT_TRUE(seen[0].openButton.startsWith(QStringLiteral("打开"))) << seen[0].openButton.toStdString();
     ASSERT_FALSE(seen[0].headers.isEmpty());
     EXPECT_EQ(seen[0].headers.first(), QStringLiteral("名称"));
+    // The list itself: a folder is a 文件夹, dates have no English month.
+    ASSERT_EQ(seen[0].rows.size(), 1);
+    const QStringList folderRow = seen[0].rows[0].split(QStringLiteral(" | "));
+    EXPECT_EQ(folderRow.value(0), QStringLiteral("旧照片"));
+    EXPECT_EQ(folderRow.value(2), QStringLiteral("文件夹"));
+    EXPECT_TRUE(folderRow.value(3).contains(QString::number(QDate::currentDate().year()))) << folderRow.value(3).toStdString();
+    EXPECT_FALSE(folderRow.value(3).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << folderRow.value(3).toStdString();
+    // The folder the photo came from lists it, with no English month either.
+    ASSERT_EQ(seen[1].rows.size(), 1);
+    EXPECT_TRUE(seen[1].rows[0].startsWith(QStringLiteral("王建国.PNG | "))) << seen[1].rows[0].toStdString();
+    EXPECT_FALSE(seen[1].rows[0].contains(QStringLiteral("Dec"))) << seen[1].rows[0].toStdString();
     // The photo is stored, and the next dialog opens where it came from.
     EXPECT_EQ(scalar(QStringLiteral("select length(izp) from tbygjbxx")).toLongLong(),
               QFileInfo(scans + QStringLiteral("/王建国.PNG")).size());
     EXPECT_EQ(seen[1].folder, scans);
+}
+
+// The export's save dialog is the same Chinese dialog: it opens at the name
+// suggested, with the filter asked for, and says which one was left chosen.
+TEST_F(Locale, TheSaveDialogOpensAtTheSuggestedNameAndSaysTheFilterChosen)
+{
+    const QString folder = env.root() + QStringLiteral("/导出");
+    QDir().mkpath(folder + QStringLiteral("/旧文件"));
+    QString shownName, shownFolder, folderType;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownFolder = dialog->directory().absolutePath();
+        shownName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        auto *view = dialog->findChild<QTreeView *>();
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+        folderType = view->model()->index(0, 2, view->rootIndex()).data().toString();
+        dialog->selectNameFilter(QStringLiteral("CSV 文件 (*.csv)"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    });
+    QString chosen = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    const QString path = forms::saveFileName(nullptr, QStringLiteral("导出"), folder + QStringLiteral("/员工工资信息.xlsx"),
+                                             {QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("CSV 文件 (*.csv)")},
+                                             &chosen);
+    EXPECT_EQ(shownFolder, folder);
+    EXPECT_EQ(shownName, QStringLiteral("员工工资信息.xlsx"));
+    EXPECT_EQ(folderType, QStringLiteral("文件夹"));
+    // Choosing another kind changes the name's ending with it.
+    EXPECT_EQ(path, folder + QStringLiteral("/员工工资信息.csv")) << path.toStdString();
+    EXPECT_EQ(chosen, QStringLiteral("CSV 文件 (*.csv)"));
 }
 
 } // namespace

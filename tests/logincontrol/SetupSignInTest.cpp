@@ -64,8 +64,9 @@ TEST_F(SetupSignInTest, ThePasswordSetBySetupVerifiesOverItsDataSource)
         auto control = signIn(typed);
         const bool right = typed == password;
         ASSERT_EQ(messages.size(), right ? 0 : 1);
-        if (!right)
+        if (!right) {
             EXPECT_EQ(messages.takeFirst().text, QStringLiteral("密码错误!"));
+        }
         EXPECT_EQ(property(control.get(), "IsOk"), right ? QStringLiteral("OK") : QStringLiteral("确定(&O)"));
         EXPECT_EQ(property(control.get(), "Yhm"), right ? Operator : QStringLiteral("0"));
     }

@@ -67,7 +67,7 @@ struct ValueCase {
     QVariant bound;
     QVariant read; // as the recordset hands it out; invalid: Null
 };
-void PrintTo(const ValueCase &c, std::ostream *os) { *os << c.name; }
+[[maybe_unused]] void PrintTo(const ValueCase &c, std::ostream *os) { *os << c.name; }
 
 const ValueCase valueCases[] = {
     {"Text", "tbyggz", "vcssbm", QStringLiteral("人事处"), QStringLiteral("人事处")},

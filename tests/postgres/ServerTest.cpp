@@ -4,7 +4,7 @@
 #include "PostgresServer.h"
 #include "Recordset.h"
 #include "TestEnvironment.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include <gtest/gtest.h>
 
 using testsupport::PostgresDatabase;

@@ -5,7 +5,7 @@
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
 #include "Recordset.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 
 QString PersonnelFixture::connectionString(const QString &path, const QString &databasePassword)
 {

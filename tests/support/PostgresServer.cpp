@@ -5,7 +5,7 @@
 #include "DeploymentSettings.h"
 #include "PostgresDataSource.h"
 #include "PostgresSchema.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -82,8 +82,9 @@ protected:
     {
         const QDir built(testsupport::TestEnvironment::buildProgramFolder());
         for (const QString &name : built.entryList(QDir::Files)) {
-            if (!name.startsWith(QStringLiteral("vemo.mdb")))
+            if (!name.startsWith(QStringLiteral("vemo.mdb"))) {
                 ASSERT_TRUE(QFile::copy(built.filePath(name), folder() + QLatin1Char('/') + name)) << name.toStdString();
+            }
         }
     }
 

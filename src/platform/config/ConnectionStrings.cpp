@@ -1,7 +1,7 @@
 #include "DeploymentSettings.h"
 
 #include "ProgramFolder.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 
 namespace config {
 

@@ -1,7 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
-#include "detail/ConnectionString.h"
+#include "ConnectionString.h"
 #include "detail/OdbcProvider.h"
 #include "detail/SqliteProvider.h"
 

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "Sqlite.h"
 #include "detail/Provider.h"
 #include "detail/Snapshot.h"
 #include <atomic>
@@ -69,13 +70,6 @@ void returnFreedMemory()
 [[noreturn]] void noCurrentRow()
 {
     throw DbError(Err::NoCurrentRow, QStringLiteral("没有当前记录(BOF 或 EOF)"));
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 } // namespace

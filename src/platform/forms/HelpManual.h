@@ -14,7 +14,8 @@ namespace forms {
 // A new window makes F1 open its section with one call in its constructor:
 //     forms::setHelpSection(this, QStringLiteral("salary"));
 // where "salary" is the id of the window's heading in the manual
-// (<h2 id="salary">); tests/help checks that every section named so exists.
+// (<h2 id="salary">, assets/help/vemohelp.html). Add the window to the table
+// of tests/help/WindowHelpTest.cpp, which presses F1 and checks the section.
 void setHelpSection(QWidget *window, const QString &section);
 // The section set for that window, empty when none.
 QString helpSection(const QWidget *window);

@@ -4,16 +4,18 @@
 
 #include "Backup.h"
 #include "BackupError.h"
+#include "PrivateFile.h"
 #include "DatabaseLock.h"
 #include "PersonnelFile.h"
 #include "SqliteFile.h"
+#include "SqliteError.h"
 
 #include "DbError.h"
 #include "DeploymentSettings.h"
 #include "PersonnelSchema.h"
 #include "SchemaVersion.h"
-#include "detail/PasswordGate.h"
-#include "detail/SqliteHandle.h"
+#include "PasswordGate.h"
+#include "Sqlite.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -63,15 +65,6 @@ QString databaseOf(const SetupOptions &options)
 QString sizeText(qint64 bytes)
 {
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 void removeSideFiles(const QString &database)
@@ -125,7 +118,7 @@ public:
                        .arg(database, QString::fromLocal8Bit(std::strerror(errno))) + unchanged());
         m_file.setAutoRemove(false);
         ::chmod(QFile::encodeName(database).constData(), 0600);
-        syncFolder(QFileInfo(database).absolutePath());
+        config::syncFolder(QFileInfo(database).absolutePath());
     }
 
 private:
@@ -136,8 +129,8 @@ private:
 bool gateOpens(const QString &path, const QString &password)
 {
     try {
-        db::detail::SqliteHandle handle = db::detail::openSqliteFile(path);
-        db::detail::PasswordGate::verify(handle.get(), password);
+        db::SqliteHandle handle = db::openSqliteFile(path);
+        db::PasswordGate::verify(handle.get(), password);
         return true;
     } catch (const db::DbError &) {
         return false;
@@ -213,15 +206,15 @@ void quiesce(const QString &database)
         return;
     try {
         backup::Sqlite db = backup::openFile(database, SQLITE_OPEN_READWRITE);
-        sqlite3_stmt *st = nullptr;
         QString mode;
-        if (sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode=DELETE", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        const int rc = sqlite3_errcode(db.get());
-        sqlite3_finalize(st);
-        if (backup::damagesFile(rc))
-            backup::failWith({}, db.get(), rc);
+        try {
+            mode = db::sqliteFirstColumn(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE")).value(0);
+        } catch (const db::DbError &) {
+            // Busy means in use, said below; damage is the file's.
+            const int rc = sqlite3_errcode(db.get());
+            if (db::SqliteError::damagesFile(rc))
+                backup::failWith({}, db.get(), rc);
+        }
         if (mode != QLatin1String("delete"))
             refuse(QStringLiteral("不能恢复：数据库 %1 正被其他程序使用。请先关闭使用它的程序，再重试。")
                        .arg(database) + unchanged());

@@ -3,7 +3,7 @@
 #include "DatabaseFile.h"
 #include "ForeignObjects.h"
 #include "SchemaVersion.h"
-#include "detail/SqliteHandle.h"
+#include "Sqlite.h"
 #include "OdbcIni.h"
 #include "ServerCheck.h"
 
@@ -174,7 +174,7 @@ void FolderCheck::reportVersion()
     int version = 0;
     int recorded = 0;
     try {
-        db::detail::SqliteHandle handle = db::detail::openSqliteFile(m_databasePath, true);
+        db::SqliteHandle handle = db::openSqliteFile(m_databasePath, true);
         version = personnel::fileVersion(handle.get());
         recorded = personnel::recordedFileVersion(handle.get());
     } catch (const db::DbError &e) {
@@ -198,7 +198,7 @@ void FolderCheck::reportForeignObjects()
     const QString what = QStringLiteral("数据库结构");
     QStringList foreign;
     try {
-        db::detail::SqliteHandle handle = db::detail::openSqliteFile(m_databasePath, true);
+        db::SqliteHandle handle = db::openSqliteFile(m_databasePath, true);
         foreign = personnel::foreignSchemaObjects(handle.get());
     } catch (const db::DbError &e) {
         report(Result::Failed, what, QStringLiteral("读不出数据库的结构: %1").arg(e.description()));

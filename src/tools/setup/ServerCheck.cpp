@@ -41,7 +41,7 @@ QVector<ServerCheck::Line> ServerCheck::run() const
     }
     m_opened = true;
     lines.append({true, what,
-                  QStringLiteral("以角色 %1 和设置中的数据库密码可以连接").arg(config::DeploymentSettings::personnelUser())});
+                  QStringLiteral("以角色 %1 和设置中的数据库密码可以连接").arg(config::DeploymentSettings::personnelUser()), {}});
 
     QStringList problems;
     for (const db::PersonnelTable &t : db::personnelTables()) {

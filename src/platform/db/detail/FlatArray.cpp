@@ -40,12 +40,14 @@ size_t pageRounded(size_t bytes)
 // now are faulted in as they are written.
 void makeReady(Block &b, size_t used, size_t need)
 {
-    static std::atomic<bool> populates = true;
     const size_t stretch = std::clamp(pageRounded(used / 8), MinStretch, MaxStretch);
     const size_t ready = std::min(b.bytes, pageRounded(std::max(need, b.ready + stretch)));
+#ifdef MADV_POPULATE_WRITE // Linux 5.14; older headers fault every page in as it is written
+    static std::atomic<bool> populates = true;
     if (populates.load(std::memory_order_relaxed)
         && madvise(static_cast<char *>(b.data) + b.ready, ready - b.ready, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
         populates.store(false, std::memory_order_relaxed); // a kernel without it
+#endif
     b.ready = ready;
 }
 #endif

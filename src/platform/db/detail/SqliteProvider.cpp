@@ -20,13 +20,6 @@ namespace {
 
 constexpr int DefaultBusyTimeoutMs = 5000;
 
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 // The cause that the file's and folder's modes tell, on a line of its own.
 QString cause(const QString &path)
 {
@@ -416,14 +409,8 @@ bool SqliteProvider::readColumns(Snapshot &snapshot, const QSet<QString> &column
 
 std::unique_ptr<Snapshot> SqliteProvider::query(const QString &sql, const QVector<QVariant> &parameters)
 {
-    static const QRegularExpression wholeTable(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (parameters.isEmpty()) {
-        const auto m = wholeTable.match(sql);
-        if (m.hasMatch())
-            return tableSnapshot(m.captured(1));
-    }
+    if (const QString table = wholeTableOf(sql, parameters); !table.isEmpty())
+        return tableSnapshot(table);
     auto snapshot = std::make_unique<Snapshot>();
     run(sql, parameters, [&](SqliteStatement &st) {
         const int n = sqlite3_column_count(st.handle());

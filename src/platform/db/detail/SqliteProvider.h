@@ -2,7 +2,7 @@
 
 #include "ChangeLog.h"
 #include "Provider.h"
-#include "SqliteHandle.h"
+#include "Sqlite.h"
 #include "SqliteStatement.h"
 #include <map>
 #include <optional>
@@ -16,7 +16,6 @@ class ConnectionString;
 namespace db::detail {
 
 class FileInPlace;
-class SqliteStatement;
 
 // The embedded provider: one sqlite3 connection to an existing personnel
 // database, in WAL mode with synchronous=FULL, checked against its password gate.

@@ -7,7 +7,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace db::detail {
+namespace db {
 
 // A prepared statement, finalized by its owner. Every call that fails throws
 // DbError through SqliteError.
@@ -36,4 +36,4 @@ private:
     bool m_more = false;
 };
 
-} // namespace db::detail
+} // namespace db

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace db::detail {
+namespace db {
 
 namespace {
 
@@ -75,12 +75,28 @@ DbError SqliteError::make(int extendedCode, const QString &message)
     }
 }
 
-void SqliteError::raise(sqlite3 *db, int rc)
+DbError SqliteError::of(sqlite3 *db, int rc)
 {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     // The handle's code can be stale for some calls; trust rc's primary code.
-    throw make((code & 0xff) == (rc & 0xff) ? code : rc, message);
+    return make((code & 0xff) == (rc & 0xff) ? code : rc, message);
 }
 
-} // namespace db::detail
+void SqliteError::raise(sqlite3 *db, int rc)
+{
+    throw of(db, rc);
+}
+
+void SqliteError::check(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise(db, rc);
+}
+
+bool SqliteError::damagesFile(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+} // namespace db

@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 #include <vector>
 
-namespace db::detail {
+namespace db {
 
 namespace {
 
@@ -123,4 +123,4 @@ void PasswordGate::set(sqlite3 *db, const QString &password)
     insert.step();
 }
 
-} // namespace db::detail
+} // namespace db

@@ -4,7 +4,7 @@
 
 struct sqlite3;
 
-namespace db::detail {
+namespace db {
 
 // The database password: an argon2id hash string in the one-row table
 // perlona_gate. A file password of a desktop database is an access gate, not
@@ -24,4 +24,4 @@ public:
     static void set(sqlite3 *db, const QString &password);
 };
 
-} // namespace db::detail
+} // namespace db

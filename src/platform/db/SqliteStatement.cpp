@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <sqlite3.h>
 
-namespace db::detail {
+namespace db {
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db)
 {
@@ -125,4 +125,4 @@ void SqliteStatement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-} // namespace db::detail
+} // namespace db
