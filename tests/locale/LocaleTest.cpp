@@ -98,7 +98,7 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             DialogSeen s{dialog->windowTitle(), dialog->directory().absolutePath(), dialog->selectedNameFilter(),
-                         {}, dialog->nameFilters(), {}};
+                         {}, dialog->nameFilters(), {}, {}};
             if (auto *box = dialog->findChild<QDialogButtonBox *>())
                 s.openButton = box->button(QDialogButtonBox::Open)->text();
             if (auto *view = dialog->findChild<QTreeView *>()) {
@@ -106,7 +106,7 @@ TEST_F(Locale, ThePhotoDialogOpensInThePicturesFolderInChineseWithEveryKindFirst
                 for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
                     s.headers << model->headerData(c, Qt::Horizontal).toString();
                 // The folder is read on a thread of Qt's.
-                QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 5000));
                 for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
                     QStringList cells;
                     for (int c = 0; c < 4; ++c)
@@ -170,7 +170,7 @@ TEST_F(Locale, TheSaveDialogOpensAtTheSuggestedNameAndSaysTheFilterChosen)
         shownFolder = dialog->directory().absolutePath();
         shownName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         auto *view = dialog->findChild<QTreeView *>();
-        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
         folderType = view->model()->index(0, 2, view->rootIndex()).data().toString();
         dialog->selectNameFilter(QStringLiteral("CSV 文件 (*.csv)"));
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
