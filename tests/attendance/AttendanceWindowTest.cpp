@@ -328,11 +328,4 @@ TEST_F(AttendanceServerLoss, ASaveWhileTheServerIsAwaySaysSoAndTheNextOneAfterIt
     EXPECT_EQ(column(QStringLiteral("select vcssbm from tbygkqxx")), QVariantList{QStringLiteral("市场部")});
 }
 
-TEST_P(AttendanceWindowTest, ExitClosesTheWindow)
-{
-    open();
-    form.click(QStringLiteral("cmdExit"));
-    EXPECT_FALSE(window->isVisible());
-}
-
 } // namespace

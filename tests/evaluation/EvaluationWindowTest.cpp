@@ -401,11 +401,4 @@ TEST_P(EvaluationWindowTest, LayoutTabOrderAndFrame)
     }
 }
 
-TEST_P(EvaluationWindowTest, ExitClosesTheWindow)
-{
-    open();
-    click("cmdExit");
-    EXPECT_FALSE(window->isVisible());
-}
-
 } // namespace

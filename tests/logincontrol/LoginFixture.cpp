@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DeploymentSettings.h"
 #include "OdbcIni.h"
+#include "PersonnelFixture.h"
 #include "PersonnelSchema.h"
 
 #include <QLineEdit>
@@ -16,7 +17,7 @@ LoginFixture::LoginFixture()
         messages.append(call);
         return forms::Answer::OK;
     });
-    db::createPersonnelDatabase(env.databasePath(), QStringLiteral("gate"));
+    testsupport::createPersonnelDatabase(env.databasePath(), QStringLiteral("gate"));
     useDataSource(QStringLiteral("vemo"), env.databasePath());
 }
 

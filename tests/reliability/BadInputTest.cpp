@@ -567,6 +567,22 @@ TEST_P(BadInputTest, IsStoredAsItShouldBeOrRefusedWithAClearMessage)
 INSTANTIATE_TEST_SUITE_P(EveryWindow, BadInputTest, ::testing::ValuesIn(allCases()),
                          [](const auto &info) { return info.param.name; });
 
+// The exit button of every window closes it and asks nothing.
+class ExitClosesTheWindow : public BadInputFixture, public ::testing::WithParamInterface<Window> {};
+
+TEST_P(ExitClosesTheWindow, WithoutAQuestion)
+{
+    open(GetParam());
+    form.click(QStringLiteral("cmdExit"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(calls.empty()) << lastMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, ExitClosesTheWindow,
+                         ::testing::Values(Window::Employee, Window::Attendance, Window::Evaluation, Window::Salary,
+                                           Window::Password),
+                         [](const auto &info) { return std::string(windowName(info.param)); });
+
 // Amounts at the limit: the recomputed net pay is never infinity nor the Null
 // of infinities that cancel. Beyond the limit itself it is refused whole,
 // with the message, and every row keeps its net pay.

@@ -365,11 +365,4 @@ TEST_F(SalaryWindowTest, ASaveInAnotherProcessShowsOnlyAfterThisWindowRequeries)
     EXPECT_EQ(text("txtVcxm"), QStringLiteral("王五"));
 }
 
-TEST_F(SalaryWindowTest, ExitClosesTheWindow)
-{
-    open();
-    click("cmdExit");
-    EXPECT_FALSE(window->isVisible());
-}
-
 } // namespace

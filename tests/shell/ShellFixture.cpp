@@ -10,6 +10,7 @@
 
 #include "Command.h"
 #include "Connection.h"
+#include "PersonnelFixture.h"
 #include "PersonnelSchema.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ void ShellFixture::registerControlWithAccount(const QString &name, const QString
     ini.close();
     config::DeploymentSettings::write(QStringLiteral("gate"), QStringLiteral("vemo"), QString(), QString());
 
-    db::createPersonnelDatabase(env.databasePath(), QStringLiteral("gate"));
+    testsupport::createPersonnelDatabase(env.databasePath(), QStringLiteral("gate"));
     db::Connection connection;
     connection.open(config::personnelConnectionString());
     db::Command insert(connection);

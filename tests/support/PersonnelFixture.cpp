@@ -6,6 +6,39 @@
 #include "PersonnelSchema.h"
 #include "Recordset.h"
 #include "ConnectionString.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace testsupport {
+
+void createPersonnelDatabase(const QString &path, const QString &databasePassword)
+{
+    static QTemporaryDir made;
+    static std::map<QString, QByteArray> copies;
+    auto it = copies.find(databasePassword);
+    if (it == copies.end()) {
+        const QString first = made.filePath(QStringLiteral("%1.mdb").arg(copies.size()));
+        db::createPersonnelDatabase(first, databasePassword);
+        QFile file(first);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read the first personnel database of the run");
+        it = copies.emplace(databasePassword, file.readAll()).first;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create the personnel database " + path.toStdString());
+    const QByteArray &bytes = it->second;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write the personnel database " + path.toStdString());
+}
+
+} // namespace testsupport
 
 QString PersonnelFixture::connectionString(const QString &path, const QString &databasePassword)
 {
@@ -18,7 +51,7 @@ QString PersonnelFixture::connectionString(const QString &path, const QString &d
 
 QString PersonnelFixture::create(const testsupport::TestEnvironment &env, const QString &databasePassword)
 {
-    db::createPersonnelDatabase(env.databasePath(), databasePassword);
+    testsupport::createPersonnelDatabase(env.databasePath(), databasePassword);
     using config::DeploymentSettings;
     DeploymentSettings::write(databasePassword, DeploymentSettings::loginDsn(),
                               DeploymentSettings::loginUser(), DeploymentSettings::loginPassword());

@@ -11,6 +11,14 @@
 #include <memory>
 #include <tuple>
 
+namespace testsupport {
+// A new personnel database at `path` (mode 0600), as db::createPersonnelDatabase
+// makes it. The first of each password in a test program is made so; the
+// others are copies of its bytes, so that the database password's hash is
+// made, and checked at the first open, once per program rather than per test.
+void createPersonnelDatabase(const QString &path, const QString &databasePassword);
+} // namespace testsupport
+
 // A fresh personnel database in a private program folder, the settings that
 // reach it, and a message-box recorder that answers with `answer`.
 class PersonnelFixture : public ::testing::Test {
