@@ -5,6 +5,8 @@
 #include "PersonnelFixture.h"
 #include "Recordset.h"
 #include "RecordsetModel.h"
+#include <QAbstractItemModelTester>
+#include <memory>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -20,6 +22,11 @@ protected:
         PersonnelFixture::SetUp();
         connection.open(config::personnelConnectionString());
         grid.resize(600, 300);
+        // Every signal of the model, whose rows are a window over the
+        // records, is checked against what it then reports; a breach ends
+        // the test program.
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void addEmployees(int count)
     {
@@ -70,6 +77,7 @@ protected:
     db::Connection connection;
     db::Recordset rs;
     forms::FlexGrid grid;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
 };
 
 TEST_F(FlexGridTest, ShowsEveryRowAndColumnWithColumnZeroHidden)

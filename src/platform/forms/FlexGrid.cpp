@@ -70,6 +70,7 @@ void FlexGrid::setDataSource(const db::Recordset *rs)
     const int currentRecord = m_model->recordAt(m_current);
     {
         const QScopedValueRollback syncing(m_syncing, true);
+        const QScopedValueRollback rebinding(m_rebinding, true);
         if (mapped && m_model->setRecordset(rs, &edits)) {
             // The same rows: the map stands, and the place with it.
         } else if (mapped) {
@@ -94,6 +95,7 @@ void FlexGrid::setRowMap(std::vector<int> map)
     const int record = m_model->recordAt(m_current);
     {
         const QScopedValueRollback syncing(m_syncing, true);
+        const QScopedValueRollback rebinding(m_rebinding, true);
         m_model->setRowMap(std::move(map));
     }
     m_current = m_model->positionOf(record);
@@ -109,6 +111,7 @@ void FlexGrid::clearRowMap()
     const int record = m_model->recordAt(m_current);
     {
         const QScopedValueRollback syncing(m_syncing, true);
+        const QScopedValueRollback rebinding(m_rebinding, true);
         m_model->clearRowMap();
     }
     m_current = record;
@@ -255,7 +258,11 @@ void FlexGrid::updateGeometries()
         const QSignalBlocker blocked(verticalScrollBar());
         QTableView::updateGeometries();
     }
-    // A taller viewport needs a larger window; the scroll bar is ours.
+    // A taller viewport needs a larger window; the scroll bar is ours. While
+    // the model is rebound or given a row map, the window is placed after
+    // every view has heard of the reset, not from within it.
+    if (m_rebinding)
+        return;
     if (m_model->capacity() != windowCapacity() || m_model->top() > lastTop())
         showWindow(m_model->top());
     else

@@ -104,6 +104,7 @@ private:
     int m_currentColumn = 1;
     bool m_syncing = false;
     bool m_inGeometry = false;
+    bool m_rebinding = false; // the model is being rebound or given a row map
     bool m_pressed = false;
 };
 
