@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 PERLONA_HOME=${PERLONA_HOME:-$HOME/Perlona}
 # Written by a run that went through to the start: this checkout and the
-# program folder; its time is when that run began.
+# program folder; its time is when that run began. The build it installed is
+# older than its second stamp.
 stamp=build/.run-stamp
+installed=build/.run-installed
 
 no_display() {
   [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] || return 1
@@ -17,11 +19,11 @@ no_display() {
 # Nothing to do: no file of the checkout or of the build is newer than the
 # stamp, and the program folder, its database and the desktop entry are as
 # that run left them. Perlona then starts at once, and nothing is printed.
-if [ -f "$stamp" ] && [ -x "$PERLONA_HOME/Perlona" ] && [ -s "$PERLONA_HOME/vemo.mdb" ] &&
+if [ -f "$stamp" ] && [ -f "$installed" ] && [ -x "$PERLONA_HOME/Perlona" ] && [ -s "$PERLONA_HOME/vemo.mdb" ] &&
    [ -f "${XDG_DATA_HOME:-$HOME/.local/share}/applications/perlona.desktop" ] &&
    [ "$(<"$stamp")" = "$PWD"$'\n'"$(cd "$PERLONA_HOME" && pwd)" ] &&
    [ -z "$(find . \( -path './build*' -o -path ./.git \) -prune -o -newer "$stamp" -print -quit)" ] &&
-   [ -z "$(find build/bin -newer "$stamp" -print -quit)" ]; then
+   [ -z "$(find build/bin -newer "$installed" -print -quit)" ]; then
   no_display && exit 1
   exec "$PERLONA_HOME/Perlona"
 fi
@@ -29,7 +31,7 @@ fi
 . scripts/prepare.sh
 # A run that stops half-way leaves no stamp: the next one does everything again.
 mkdir -p build
-rm -f "$stamp"
+rm -f "$stamp" "$installed"
 run_started=$(mktemp build/.run-stamp.XXXXXX)
 trap 'rm -f "$run_started" "$run_started.text"' EXIT
 
@@ -69,6 +71,7 @@ fi
 # The stamp keeps the time this run began: a file changed while it built is newer.
 printf '%s\n%s' "$PWD" "$PERLONA_HOME" >"$run_started.text"
 touch -r "$run_started" "$run_started.text"
+touch "$installed"
 mv -f "$run_started.text" "$stamp"
 rm -f "$run_started"
 

@@ -39,7 +39,8 @@ HelpViewer::HelpViewer(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     ui->actionForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     ui->actionHome->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
     ui->actionFind->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->actionPrint->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    // The style has no printer; a desktop theme may.
+    ui->actionPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     ui->actionBack->setEnabled(false);
     ui->actionForward->setEnabled(false);
 
