@@ -15,13 +15,11 @@
 
 namespace db {
 
-namespace {
-
 // A column of the schema by its kind. Each check is named after its column so
 // that a refused value can be reported by column. date() alone lets
 // 2023-02-30 through; the "+0 days" modifier normalises it, so it no longer
 // matches the stored text.
-QString columnSql(const QString &name, bool unique = false)
+QString sqliteColumnSql(const QString &name, bool unique)
 {
     QString type;
     QString check;
@@ -61,13 +59,11 @@ QString columnSql(const QString &name, bool unique = false)
     return sql;
 }
 
-} // namespace
-
 QString personnelTableSql(const PersonnelTable &table)
 {
     QStringList lines;
     for (const QString &c : table.columns)
-        lines << columnSql(c, c == table.key);
+        lines << sqliteColumnSql(c, c == table.key);
     return QStringLiteral("CREATE TABLE %1 (\n%2\n);\n").arg(table.name, lines.join(QStringLiteral(",\n")));
 }
 

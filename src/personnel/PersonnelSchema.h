@@ -6,6 +6,9 @@ namespace db {
 
 struct PersonnelTable;
 
+// One column's definition on the file, its type and check told by its name
+// (PersonnelTables.h), a unique key when asked.
+QString sqliteColumnSql(const QString &name, bool unique = false);
 // A table of the file: its columns in order, types enforced by their kind,
 // its unique key.
 QString personnelTableSql(const PersonnelTable &table);

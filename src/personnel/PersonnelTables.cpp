@@ -22,11 +22,21 @@ const QVector<PersonnelTable> &personnelTables()
     return tables;
 }
 
+const PersonnelTable &payrollHistoryTable()
+{
+    static const PersonnelTable table{
+        QStringLiteral("tbgzff"),
+        {"cyf", "vcssbm", "vcxm", "fdx", "fbt", "fjj", "fjb", "fzfbt", "ffz", "fylj", "fylbx", "fzfgjj", "fsds",
+         "fsfgz", "vcjsr", "djssj"},
+        QString()};
+    return table;
+}
+
 ColumnKind columnKind(const QString &column)
 {
     if (column == QLatin1String("izp"))
         return ColumnKind::Bytes;
-    if (column == QLatin1String("dxjsj"))
+    if (column == QLatin1String("dxjsj") || column == QLatin1String("djssj"))
         return ColumnKind::DateTime;
     if (column.startsWith(QLatin1Char('d')))
         return ColumnKind::Date;

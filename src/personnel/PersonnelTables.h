@@ -17,8 +17,16 @@ struct PersonnelTable {
 };
 const QVector<PersonnelTable> &personnelTables();
 
-// What a column holds, told by its name's prefix: f number, d date (dxjsj a
-// date and time), i whole number, izp bytes, the rest text.
+// tbgzff (工资发放), what was paid, added by layout version 2: one row per
+// month and employee name (a unique key over both, no single key column).
+//   cyf     the month paid, "YYYY-MM"
+//   vcssbm  department, vcxm employee name
+//   fdx ... fsds  the ten salary components, fsfgz net pay, as tbyggz held them
+//   vcjsr   the operator who closed the month, djssj when (date and time)
+const PersonnelTable &payrollHistoryTable();
+
+// What a column holds, told by its name's prefix: f number, d date (dxjsj and
+// djssj a date and time), i whole number, izp bytes, the rest text.
 enum class ColumnKind { Text, Number, Integer, Date, DateTime, Bytes };
 ColumnKind columnKind(const QString &column);
 

@@ -5,9 +5,7 @@
 
 namespace db {
 
-namespace {
-
-QString columnSql(const QString &table, const QString &name, bool unique)
+QString postgresColumnSql(const QString &table, const QString &name, bool unique)
 {
     QString type;
     QString check;
@@ -46,13 +44,11 @@ QString columnSql(const QString &table, const QString &name, bool unique)
     return sql;
 }
 
-} // namespace
-
 QString postgresTableSql(const PersonnelTable &table)
 {
     QStringList lines;
     for (const QString &c : table.columns)
-        lines << columnSql(table.name, c, c == table.key);
+        lines << postgresColumnSql(table.name, c, c == table.key);
     lines << QStringLiteral("  rowid bigint generated always as identity primary key");
     return QStringLiteral("create table %1 (\n%2\n)").arg(table.name, lines.join(QStringLiteral(",\n")));
 }

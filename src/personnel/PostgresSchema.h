@@ -18,8 +18,11 @@ QString postgresTableSql(const PersonnelTable &table);
 // The five personnel tables of version 1, one statement per entry.
 QStringList postgresSchemaStatements();
 
-// Creates the layout of this program's version on an open connection to an
-// empty database, all or nothing. Throws DbError.
+// One column's definition on the server, as the schema writes it in `table`.
+QString postgresColumnSql(const QString &table, const QString &name, bool unique = false);
+
+// Creates the schema on an open connection to an empty database, all or
+// nothing. Throws DbError.
 void createPostgresSchema(Connection &connection);
 
 } // namespace db

@@ -11,7 +11,9 @@
 
 #include "SchemaVersion.h"
 
+#include "PersonnelSchema.h"
 #include "PersonnelTables.h"
+#include "PostgresSchema.h"
 
 namespace personnel {
 
@@ -24,12 +26,37 @@ void personnelTablesStep(SchemaChange &change)
         change.createTable(table);
 }
 
+// Version 2: the payroll history. Its month is checked for its form, and the
+// key is the month with the name.
+void payrollHistoryStep(SchemaChange &change)
+{
+    const db::PersonnelTable &table = db::payrollHistoryTable();
+    const bool server = change.onServer();
+    QStringList lines;
+    for (const QString &c : table.columns)
+        lines << (server ? db::postgresColumnSql(table.name, c) : db::sqliteColumnSql(c));
+    if (server)
+        lines << QStringLiteral("  rowid bigint generated always as identity primary key")
+              << QStringLiteral("  constraint cyf check (cyf ~ '^[0-9]{4}-(0[1-9]|1[0-2])$')")
+              << QStringLiteral("  constraint vcxm check (vcxm is not null)")
+              << QStringLiteral("  constraint tbgzff_cyf_vcxm_key unique (cyf, vcxm)");
+    else
+        lines << QStringLiteral("  CONSTRAINT cyf CHECK (typeof(cyf)='text' AND cyf GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]'"
+                                " AND substr(cyf, 6, 2) BETWEEN '01' AND '12')")
+              << QStringLiteral("  CONSTRAINT vcxm CHECK (vcxm IS NOT NULL)")
+              << QStringLiteral("  UNIQUE (cyf, vcxm)");
+    change.run(QStringLiteral("create table %1 (\n%2\n)").arg(table.name, lines.join(QStringLiteral(",\n"))));
+    // An employee's months are looked up by name.
+    change.run(QStringLiteral("create index tbgzff_vcxm on tbgzff (vcxm, cyf)"));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &schemaSteps()
 {
     static const QVector<SchemaStep> steps{
         {QStringLiteral("人事表"), personnelTablesStep}, // version 1
+        {QStringLiteral("工资发放记录"), payrollHistoryStep}, // version 2
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

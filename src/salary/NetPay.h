@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 namespace db {
 class Dialect;
@@ -8,10 +9,24 @@ class Dialect;
 
 namespace salary {
 
+// One of the ten salary components: its column in tbyggz, the salary
+// window's caption, and whether it is kept back from the pay.
+struct Component {
+    QString column;
+    QString caption;
+    bool deduction;
+};
+
+// The ten components in table order.
+const QVector<Component> &components();
+
 // The salary rule: the net pay is what is paid (base pay, allowance, bonus,
 // overtime, housing allowance) less what is kept back (rent, pension,
 // medical insurance, housing fund, income tax), over the columns of tbyggz.
 QString netPayFormula();
+// Its two sums: "(fdx+fbt+fjj+fjb+fzfbt)" and "(ffz+fylj+fylbx+fzfgjj+fsds)".
+QString additionsSql();
+QString deductionsSql();
 
 // The recomputation as one write of every row, whatever it held.
 QString netPayEveryRow();

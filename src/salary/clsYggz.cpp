@@ -10,18 +10,13 @@ RecordController::Setup salarySetup()
     s.columns = {
         {QStringLiteral("vcssbm"), QStringLiteral("cboVcssbm"), QStringLiteral("所属部门")},
         RecordController::nameColumn(),
-        {QStringLiteral("fdx"), QStringLiteral("txtFdx"), QStringLiteral("底薪")},
-        {QStringLiteral("fbt"), QStringLiteral("txtFbt"), QStringLiteral("补贴")},
-        {QStringLiteral("fjj"), QStringLiteral("txtFjj"), QStringLiteral("奖金")},
-        {QStringLiteral("fjb"), QStringLiteral("txtFjb"), QStringLiteral("加班")},
-        {QStringLiteral("fzfbt"), QStringLiteral("txtFzfbt"), QStringLiteral("住房补贴")},
-        {QStringLiteral("ffz"), QStringLiteral("txtFfz"), QStringLiteral("房租")},
-        {QStringLiteral("fylj"), QStringLiteral("txtFylj"), QStringLiteral("养老金")},
-        {QStringLiteral("fylbx"), QStringLiteral("txtFylbx"), QStringLiteral("医疗保险")},
-        {QStringLiteral("fzfgjj"), QStringLiteral("txtFzfgjj"), QStringLiteral("住房公积金")},
-        {QStringLiteral("fsds"), QStringLiteral("txtFsds"), QStringLiteral("所得税")},
         {QStringLiteral("fsfgz"), QStringLiteral("txtFsfgz"), QStringLiteral("实发工资")},
     };
+    // The ten components between the name and the net pay, as the rule names them.
+    int at = 2;
+    for (const salary::Component &c : salary::components())
+        s.columns.insert(at++, {c.column, QStringLiteral("txt") + c.column.left(1).toUpper() + c.column.mid(1),
+                                c.caption});
     // The window is filled with medical insurance before pension.
     s.displayOrder = {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12};
     return s;

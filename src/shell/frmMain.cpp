@@ -9,6 +9,7 @@
 #include "ShowWindow.h"
 #include "StatusLine.h"
 #include "Twips.h"
+#include "frmGzff.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -32,6 +33,7 @@ const Route routes[] = {
     {"员工工作评价信息", [] { forms::showWindow<frmYggzpj>(); }},
     {"员工工资信息", [] { forms::showWindow<frmYggz>(); }},
     {"登录密码修改", [] { forms::showWindow<frmXgmm>(); }},
+    {"工资发放", [] { forms::showWindow<frmGzff>(); }},
 };
 
 const char *const HelpNode = "帮助";
@@ -65,6 +67,8 @@ frmMain::frmMain(QWidget *parent)
     addNode(root, QStringLiteral("yggzxx"), QStringLiteral("员工工资信息"), 5);
     addNode(root, QStringLiteral("mmxg"), QStringLiteral("登录密码修改"), 6);
     addNode(root, QStringLiteral("help"), QString::fromUtf8(HelpNode), 7);
+    // Windows past the six nodes come after them.
+    addNode(root, QStringLiteral("gzff"), QStringLiteral("工资发放"), 5);
     Panel2->setText(QStringLiteral("当前操作员:") + CurrentOperator);
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);

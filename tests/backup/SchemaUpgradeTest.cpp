@@ -19,19 +19,31 @@ using namespace backuptest;
 
 namespace {
 
-// Every row of every table of a file, each value with its type, in the
-// tables' order: two files compare equal exactly when they hold the same data.
-QByteArray everyRow(const QString &path)
+// The tables of a file, by name.
+QStringList tablesOf(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QByteArray out;
     QStringList tables;
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW)
         tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
+    sqlite3_close(db);
+    return tables;
+}
+
+// Every row of every table of a file (or of `only` those), each value with
+// its type, in the tables' order: two files compare equal exactly when they
+// hold the same data.
+QByteArray everyRow(const QString &path, QStringList only = {})
+{
+    const QStringList tables = only.isEmpty() ? tablesOf(path) : only;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QByteArray out;
+    sqlite3_stmt *st = nullptr;
     for (const QString &table : tables) {
         out += table.toUtf8() + ':';
         const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table).toUtf8();
@@ -101,17 +113,18 @@ TEST_F(SchemaUpgrade, ANewDatabaseIsOfTheProgramsVersionAndAsItsStepsBuildIt)
     EXPECT_TRUE(filesIn(folder()).isEmpty());
 }
 
-TEST_F(SchemaUpgrade, AFileOfVersionZeroKeepsEveryRowPhotoAndPasswordAndIsMarkedOne)
+TEST_F(SchemaUpgrade, AFileOfVersionZeroKeepsEveryRowPhotoAndPasswordAndIsUpgraded)
 {
-    // What the program made before it recorded versions: today's tables at user_version 0.
+    // What the program made before it recorded versions: the five tables at user_version 0.
     addEmployees(database(), QStringLiteral("E"), 20, 3000);
-    setVersion(database(), 0);
+    testsupport::makeFileBeforeVersions(database());
+    const QStringList tables = tablesOf(database());
     const QByteArray before = everyRow(database());
 
     const QString copy = backup::upgradeDatabaseFile(database(), folder());
 
-    EXPECT_EQ(recordedVersion(database()), 1);
-    EXPECT_EQ(everyRow(database()), before); // rows, photos and the password's hash
+    EXPECT_EQ(recordedVersion(database()), personnel::currentSchemaVersion());
+    EXPECT_EQ(everyRow(database(), tables), before); // rows, photos and the password's hash
     EXPECT_EQ(rowCount(database(), QStringLiteral("tbygjbxx where length(izp) = 3000")), 20);
     db::Connection connection;
     EXPECT_NO_THROW(connection.open(config::personnelConnectionString()));
@@ -121,6 +134,39 @@ TEST_F(SchemaUpgrade, AFileOfVersionZeroKeepsEveryRowPhotoAndPasswordAndIsMarked
     EXPECT_EQ(recordedVersion(copy), 0);
     EXPECT_EQ(everyRow(copy), before);
     EXPECT_EQ(modeOf(copy), 0600u);
+}
+
+TEST_F(SchemaUpgrade, AFileOfVersionOneGetsThePayrollHistoryAndKeepsEveryRow)
+{
+    addEmployees(database(), QStringLiteral("E"), 5, 100);
+    execOn(database(), "INSERT INTO tbyggz VALUES ('人事部', '张三', 3000, 200, 500, 100, 300, 150, 240, 60, 300, 85, 3265);"
+                       "INSERT INTO tbyggz VALUES ('销售部', '李四', 0.1, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL)");
+    testsupport::makeFileBeforeVersions(database());
+    const QStringList tables = tablesOf(database());
+    ASSERT_FALSE(tables.contains(QStringLiteral("tbgzff")));
+    const QByteArray before = everyRow(database());
+
+    backup::upgradeDatabaseFile(database(), folder());
+
+    EXPECT_EQ(recordedVersion(database()), personnel::currentSchemaVersion());
+    EXPECT_EQ(everyRow(database(), tables), before);
+    EXPECT_EQ(rowCount(database(), QStringLiteral("tbgzff")), 0);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(database()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    EXPECT_EQ(personnel::schemaObjects(db), personnel::schemaAtVersion(personnel::currentSchemaVersion()));
+    sqlite3_close(db);
+    EXPECT_EQ(personnel::columnsAtVersion(QStringLiteral("tbgzff")), db::payrollHistoryTable().columns);
+    // The month and the name together are the key; a month must read YYYY-MM.
+    execOn(database(), "INSERT INTO tbgzff (cyf, vcxm, fdx) VALUES ('2026-12', '张三', 1)");
+    EXPECT_EQ(rowCount(database(), QStringLiteral("tbgzff")), 1);
+    for (const char *refused : {"INSERT INTO tbgzff (cyf, vcxm) VALUES ('2026-12', '张三')",
+                                "INSERT INTO tbgzff (cyf, vcxm) VALUES ('2026-13', '李四')",
+                                "INSERT INTO tbgzff (cyf, vcxm) VALUES ('2026-1', '李四')",
+                                "INSERT INTO tbgzff (cyf, vcxm) VALUES ('2026-12', NULL)"}) {
+        sqlite3_open_v2(QFile::encodeName(database()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_NE(sqlite3_exec(db, refused, nullptr, nullptr, nullptr), SQLITE_OK) << refused;
+        sqlite3_close(db);
+    }
 }
 
 TEST_F(SchemaUpgrade, StepsRunInOrderEachRecordingItsVersion)

@@ -125,7 +125,7 @@ TEST_F(StartUpBackup, AFailedCopyIsShownOnceAfterSignInAndPerlonaStillStarts)
 
 TEST_F(StartUpBackup, AnOlderFileIsCopiedThenUpgradedBeforeTheSignIn)
 {
-    execOn(env.databasePath(), "PRAGMA user_version = 0");
+    testsupport::makeFileBeforeVersions(env.databasePath());
     ASSERT_EQ(modStart::startUp(1ms), 0);
     EXPECT_TRUE(forms::isWindowOpen<frmTlct>());
     shell::waitForBackup();

@@ -6,6 +6,7 @@
 #include "ProcessStart.h"
 #include "ProgramValues.h"
 #include "ShownWindow.h"
+#include "frmGzff.h"
 #include "frmMain.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"leaveCancellation", make<frmYgxj>, "leave", "员工销假"},
                       WindowCase{"evaluation", make<frmYggzpj>, "evaluation", "员工工作评价信息"},
                       WindowCase{"salary", make<frmYggz>, "salary", "员工工资信息"},
-                      WindowCase{"password", make<frmXgmm>, "password", "登录密码修改"}),
+                      WindowCase{"password", make<frmXgmm>, "password", "登录密码修改"},
+                      WindowCase{"payroll", make<frmGzff>, "payroll", "工资发放"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class HelpProcess : public PersonnelFixture {};

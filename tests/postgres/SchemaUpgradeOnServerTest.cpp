@@ -42,7 +42,13 @@ protected:
     {
         EngineTest::SetUp();
         // As made before versions: the five tables alone.
-        exec(QStringLiteral("drop table perlona_schema_version"));
+        QStringList five;
+        for (const db::PersonnelTable &t : db::personnelTables())
+            five << t.name;
+        for (const QVariant &table : column(QStringLiteral("select table_name from information_schema.tables"
+                                                           " where table_schema = current_schema()")))
+            if (!five.contains(table.toString()))
+                exec(QStringLiteral("drop table %1").arg(table.toString()));
         exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, izp) values ('E1', '甲', ?)"), {QByteArray(3000, 'p')});
     }
     int version() { return personnel::serverVersion(conn); }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "PersonnelTables.h"
+
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -68,6 +70,32 @@ void corruptRootPage(const QString &database, const char *table)
     ASSERT_GT(bytes.size(), at + 60);
     bytes.replace(at, 60, QByteArray(60, '\xff'));
     writeFile(database, bytes);
+}
+
+void makeFileBeforeVersions(const QString &database)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    QStringList kept{QStringLiteral("perlona_gate")};
+    for (const db::PersonnelTable &t : db::personnelTables())
+        kept << t.name;
+    QStringList later;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (!kept.contains(name))
+            later << name;
+    }
+    sqlite3_finalize(st);
+    for (const QString &table : later)
+        EXPECT_EQ(sqlite3_exec(db, QStringLiteral("DROP TABLE \"%1\"").arg(table).toUtf8().constData(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << table.toStdString();
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 } // namespace testsupport

@@ -22,6 +22,11 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // damaged disk.
 void corruptRootPage(const QString &database, const char *table);
 
+// Makes the personnel file `database` one from before layout versions: the
+// tables of later steps dropped, the five personnel tables and the password
+// gate kept with their rows, user_version 0. A failure fails the test.
+void makeFileBeforeVersions(const QString &database);
+
 // What a program run by a test said.
 struct ProgramRun {
     int code = -1; // -1 when it crashed or did not end in time

@@ -130,6 +130,11 @@ QString DeploymentSettings::value(const QString &key, const QString &fallback)
     return read(key, fallback);
 }
 
+void DeploymentSettings::setValue(const QString &key, const QString &value)
+{
+    writeValues({{key, value}});
+}
+
 QString DeploymentSettings::filePath()
 {
     return configFolder() + QStringLiteral("/Perlona/Perlona.conf");

@@ -33,6 +33,9 @@ public:
 
     // Any other value of the store (e.g. "HelpViewer"), `fallback` when absent.
     static QString value(const QString &key, const QString &fallback = {});
+    // Writes one such value (e.g. "OrganisationName"); the file stays 0600.
+    // Throws std::runtime_error.
+    static void setValue(const QString &key, const QString &value);
 
     static QString filePath();
     // Test seam: the folder that stands for the user's configuration folder

@@ -51,4 +51,12 @@ QString Dialect::byteLength(const QString &column) const
     return QStringLiteral("length(%1)").arg(column);
 }
 
+QStringList Dialect::beginWriting(const QStringList &tables) const
+{
+    if (m_engine == Engine::Postgres)
+        return {QStringLiteral("begin"),
+                QStringLiteral("lock table %1 in share row exclusive mode").arg(tables.join(QStringLiteral(", ")))};
+    return {QStringLiteral("begin immediate")};
+}
+
 } // namespace db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
@@ -29,6 +30,10 @@ public:
     QString differs(const QString &column, const QString &expression) const;
     // The size in bytes of a long binary column's value.
     QString byteLength(const QString &column) const;
+    // The statements that open a transaction which writes `tables` and keeps
+    // every other writer of them waiting until it ends (the file has one
+    // writer at a time anyway; the server locks the tables).
+    QStringList beginWriting(const QStringList &tables) const;
     // Whether "select *" returns the row identity "rowid" as a column (then
     // the data layer takes it out of the fields).
     bool rowidIsColumn() const { return m_engine == Engine::Postgres; }
