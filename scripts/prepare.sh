@@ -9,7 +9,7 @@ PERLONA_PACKAGES=(
   libsodium-dev libminizip-dev libreoffice-calc-nogui
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   postgresql odbc-postgresql
-  fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n xdg-utils xvfb xauth
+  fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n xdg-utils xvfb xauth libxtst-dev
   desktop-file-utils libglib2.0-bin libnss-wrapper
 )
 

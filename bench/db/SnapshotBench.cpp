@@ -9,6 +9,7 @@
 // and "EXCESS <name> <rows> <ms above the raw commit>".
 
 #include "BenchFigures.h"
+#include "support/CoreMain.h"
 #include "NetPay.h"
 #include "Command.h"
 #include "Connection.h"
@@ -449,9 +450,5 @@ BENCHMARK(BM_Recompute)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return bench::finishRun();
+    return bench::runCore(argc, argv);
 }

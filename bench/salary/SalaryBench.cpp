@@ -7,7 +7,7 @@
 // and delete cycles, "EXCESS <name> <rows> <ms above the raw commit>".
 // A message box in any benchmark fails the run (the delete question excepted).
 #include "BenchFigures.h"
-#include "support/FlatRead.h"
+#include "support/RawStatements.h"
 #include "DeploymentSettings.h"
 #include "Command.h"
 #include "Connection.h"
@@ -116,22 +116,7 @@ private:
     {
         sqlite3 *db = nullptr;
         check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(db, "insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr), db,
-              "prepare");
-        static const char *const departments[] = {"人事部", "销售部", "市场部"};
-        for (int i = 0; i < rows; ++i) {
-            const std::string name = "员工" + std::to_string(i);
-            sqlite3_bind_text(st, 1, departments[i % 3], -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-            for (int c = 3; c <= 13; ++c)
-                sqlite3_bind_double(st, c, 100.0 * c + i % 97);
-            check(sqlite3_step(st), db, "fill");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "commit");
+        bench::fillSalaryRows(db, rows, check);
         sqlite3_close(db);
     }
     QTemporaryDir m_root;
@@ -150,26 +135,9 @@ public:
     ~RawDb() { sqlite3_close_v2(m_db); }
 
     // Reads every row into flat typed columns, as a client-side snapshot does.
-    size_t readAll(size_t expectedRows)
-    {
-        sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(m_db, "select rowid, * from tbyggz", -1, &st, nullptr), m_db, "prepare");
-        bench::FlatColumns columns;
-        check(bench::readFlat(st, expectedRows, 24, columns), m_db, "read");
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(columns.cells.data());
-        return columns.rows;
-    }
+    size_t readAll(size_t expectedRows) { return bench::readSalaryTable(m_db, expectedRows, check); }
     // One statement with text parameters, committed on its own.
-    void run(const char *sql, const std::vector<std::string> &texts)
-    {
-        sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr), m_db, "prepare");
-        for (size_t i = 0; i < texts.size(); ++i)
-            check(sqlite3_bind_text(st, int(i) + 1, texts[i].c_str(), -1, SQLITE_TRANSIENT), m_db, "bind");
-        check(sqlite3_step(st), m_db, sql);
-        sqlite3_finalize(st);
-    }
+    void run(const char *sql, const std::vector<std::string> &texts) { bench::runWithTexts(m_db, sql, texts, check); }
     void insert(const QString &name)
     {
         std::vector<std::string> texts{"销售部", name.toStdString()};
@@ -371,9 +339,9 @@ void BM_DeleteRecord(benchmark::State &state)
 
 // The recomputation, requery and first row shown, beside the raw update of
 // every row alone. Ten turns: each commit's flush to disk varies by tens of
-// percent. Before each turn another program changes the net pay of every row,
-// or of ten rows spread over the table, and the window reads it (untimed):
-// the recomputation then writes that many rows. After every row's turns, the
+// percent. Before each turn another connection changes the net pay of every
+// row, or of ten rows spread over the table, in both files, and the window
+// reads it (untimed): the recomputation then writes that many rows. After every row's turns, the
 // memory the window holds beside what it held after its open.
 void BM_CalculateSalary(benchmark::State &state)
 {
@@ -386,9 +354,12 @@ void BM_CalculateSalary(benchmark::State &state)
                                           : "update tbyggz set fsfgz=fsfgz+1 where rowid % "
             + std::to_string(std::max<qint64>(1, round.rows / changed)) + " = 0";
     const QString first = QStringLiteral("员工0");
+    RawDb rawOther(Fixtures::instance().rawPath(round.rows));
     for (auto _ : state) {
         state.PauseTiming();
+        // Both files meet the same change by another connection first.
         other.run(spoil.c_str(), {});
+        rawOther.run(spoil.c_str(), {});
         controller.rs.requery();
         controller.DisplayContent();
         state.ResumeTiming();
