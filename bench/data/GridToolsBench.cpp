@@ -18,6 +18,7 @@
 #include "Recordset.h"
 #include "RowOrder.h"
 #include "TableExport.h"
+#include "support/RawStatements.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -94,23 +95,11 @@ private:
     {
         sqlite3 *db = nullptr;
         check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(db, "insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr), db,
-              "prepare");
-        static const char *const departments[] = {"人事部", "销售部", "市场部"};
-        for (int i = 0; i < rows; ++i) {
-            const std::string name = std::string(Surnames[i % 8]) + "员工" + std::to_string(i);
-            sqlite3_bind_text(st, 1, departments[i % 3], -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-            for (int c = 3; c <= 12; ++c)
-                sqlite3_bind_double(st, c, 100.0 * c + i % 97 + 0.5 * (i % 3));
-            sqlite3_bind_double(st, 13, (i % 11 == 0 ? -1 : 1) * (3000.25 + (i * 7919) % 5000));
-            check(sqlite3_step(st), db, "fill");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "commit");
+        bench::fillSalaryRows(
+            db, rows, check, [](int i) { return std::string(Surnames[i % 8]) + "员工" + std::to_string(i); },
+            [](int i, int c) {
+                return c < 13 ? 100.0 * c + i % 97 + 0.5 * (i % 3) : (i % 11 == 0 ? -1 : 1) * (3000.25 + (i * 7919) % 5000);
+            });
         sqlite3_close(db);
     }
     QTemporaryDir m_root;

@@ -18,6 +18,7 @@
 #include "PersonnelTables.h"
 #include "ProgramFolder.h"
 #include "Recordset.h"
+#include "support/RawStatements.h"
 #include "ChineseAmount.h"
 #include "PayslipPrinter.h"
 #include <QDir>
@@ -68,24 +69,14 @@ struct CloseFiles {
         db::createPersonnelDatabase(ours, Password);
         sqlite3 *db = nullptr;
         check(sqlite3_open(ours.toUtf8().constData(), &db), db, "open");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(db, "insert into tbyggz values (?,?,?,?,?,?,?,?,?,?,?,?,0)", -1, &st, nullptr), db,
-              "prepare");
-        static const char *const departments[] = {"人事部", "销售部", "市场部"};
-        for (int i = 0; i < rows; ++i) {
-            const std::string name = "员工" + std::to_string(i);
-            sqlite3_bind_text(st, 1, departments[i % 3], -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-            for (int c = 3; c <= 12; ++c)
-                sqlite3_bind_double(st, c, 100.0 * c + i % 97 + 0.25);
-            check(sqlite3_step(st), db, "fill");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, salary::netPayEveryRow().toUtf8().constData(), nullptr, nullptr, nullptr), db,
-              "net pay");
-        check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "commit");
+        bench::fillSalaryRows(
+            db, rows, check, [](int i) { return "员工" + std::to_string(i); },
+            [](int i, int c) { return c == 13 ? 0.0 : 100.0 * c + i % 97 + 0.25; });
+        check(sqlite3_exec(db, (salary::netPayEveryRow() + QStringLiteral("; PRAGMA wal_checkpoint(TRUNCATE)"))
+                                   .toUtf8()
+                                   .constData(),
+                           nullptr, nullptr, nullptr),
+              db, "net pay");
         sqlite3_close(db);
         if (!QFile::copy(ours, raw))
             std::abort();

@@ -33,10 +33,10 @@ template <class Check> size_t readSalaryTable(sqlite3 *db, size_t expectedRows, 
     return columns.rows;
 }
 
-// The salary rows the window benchmarks fill their tables with: "员工<i>" of
-// three departments, every amount 100 × its column plus i mod 97, in one
-// transaction.
-template <class Check> void fillSalaryRows(sqlite3 *db, int rows, Check check)
+// Salary rows of three departments in one transaction: row i is named
+// nameOf(i) and holds amountOf(i, c) in columns 3 to 13 (the net pay last).
+template <class Check, class Name, class Amount>
+void fillSalaryRows(sqlite3 *db, int rows, Check check, Name nameOf, Amount amountOf)
 {
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt *st = nullptr;
@@ -44,16 +44,25 @@ template <class Check> void fillSalaryRows(sqlite3 *db, int rows, Check check)
           "prepare");
     static const char *const departments[] = {"人事部", "销售部", "市场部"};
     for (int i = 0; i < rows; ++i) {
-        const std::string name = "员工" + std::to_string(i);
+        const std::string name = nameOf(i);
         sqlite3_bind_text(st, 1, departments[i % 3], -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
         for (int c = 3; c <= 13; ++c)
-            sqlite3_bind_double(st, c, 100.0 * c + i % 97);
+            sqlite3_bind_double(st, c, amountOf(i, c));
         check(sqlite3_step(st), db, "fill");
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
     check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "commit");
+}
+
+// The salary rows the window benchmarks fill their tables with: "员工<i>",
+// every amount 100 × its column plus i mod 97.
+template <class Check> void fillSalaryRows(sqlite3 *db, int rows, Check check)
+{
+    fillSalaryRows(
+        db, rows, check, [](int i) { return "员工" + std::to_string(i); },
+        [](int i, int c) { return 100.0 * c + i % 97; });
 }
 
 } // namespace bench
