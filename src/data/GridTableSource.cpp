@@ -63,6 +63,15 @@ QVariant GridTableSource::value(int row, int column) const
     return v;
 }
 
+bool GridTableSource::readColumn(int column, int first, int count, db::CellView *out) const
+{
+    const db::Recordset *rs = m_grid.dataSource();
+    if (m_order != Order::Records || !rs || m_kinds[column] == CellKind::Presence)
+        return false;
+    rs->readColumn(m_columns[column] - 1, first, count, out);
+    return true;
+}
+
 QString GridTableSource::text(int row, int column) const
 {
     // The grid's text, that the find matches; a photo as there or not.

@@ -230,7 +230,7 @@ void GridTools::setFindText(const QString &text)
         if (!m_records)
             m_records = std::make_unique<GridTableSource>(*m_grid, GridTableSource::Order::Records);
         if (!m_finder.isBuilt())
-            m_finder.build(*m_records);
+            buildIndex();
         // Typing on narrows the rows the shorter text left.
         const bool narrows = m_filtered && !m_matchedText.isEmpty() &&
                              foldForFind(text).contains(foldForFind(m_matchedText));
@@ -286,19 +286,36 @@ void GridTools::rebound()
     if (m_grid->hasRowMap())
         return;
     m_records.reset();
-    m_finder.clear();
     m_sorted.clear();
+    // A save or a delete under a find reads again only the rows it changed.
+    const db::Recordset *rs = m_grid->dataSource();
+    std::optional<std::vector<db::RowEdit>> edits;
+    if (m_filtered && m_finder.isBuilt() && rs && rs == m_indexed && rs->isOpen())
+        edits = rs->editsSince(m_indexedVersion);
+    if (!edits)
+        m_finder.clear();
     if (!m_filtered && m_sortColumn == 0)
         return;
     m_records = std::make_unique<GridTableSource>(*m_grid, GridTableSource::Order::Records);
     if (m_filtered) {
-        m_finder.build(*m_records);
+        if (edits)
+            m_finder.follow(*m_records, *edits);
+        else
+            buildIndex();
+        m_indexedVersion = rs && rs->isOpen() ? rs->version() : 0;
         m_matches = m_finder.match(m_matchedText);
     }
     if (m_sortColumn > 0)
         sortAll();
     applyOrder();
     updateCount();
+}
+
+void GridTools::buildIndex()
+{
+    m_finder.build(*m_records);
+    m_indexed = m_grid->dataSource();
+    m_indexedVersion = m_indexed && m_indexed->isOpen() ? m_indexed->version() : 0;
 }
 
 void GridTools::headerClicked(int column)

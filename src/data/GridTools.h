@@ -14,6 +14,7 @@ class QWidget;
 class QLineEdit;
 class QLabel;
 namespace forms { class FlexGrid; }
+namespace db { class Recordset; }
 
 namespace data {
 
@@ -93,6 +94,7 @@ private:
     void rebound();
     void applyOrder();
     void sortAll(); // m_sorted from m_records by m_sortColumn, m_sortOrder
+    void buildIndex(); // the find's index over m_records
     QString exportTo(Format format, QString path);
     void placeFindBar();
     void updateCount();
@@ -110,6 +112,8 @@ private:
 
     std::unique_ptr<GridTableSource> m_records; // every record, in table order
     RowFinder m_finder;
+    const db::Recordset *m_indexed = nullptr; // the rows m_finder was built from
+    quint64 m_indexedVersion = 0;             // and their version then
     QString m_matchedText;       // the find text m_matches were made for
     std::vector<int> m_matches;  // records that match, ascending
     bool m_filtered = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Value.h"
 #include <QString>
 #include <QVariant>
 
@@ -33,6 +34,9 @@ enum class CellKind {
     Presence, // bool: something is there or not (a photo), written 有/无
 };
 
+// value(), text() and readColumn() may be called from several threads at
+// once while the rows stand still (the find's index of a large table is
+// read so).
 class TableSource {
 public:
     virtual ~TableSource() = default;
@@ -48,6 +52,15 @@ public:
     // The text of a cell as a page or a find shows it: numbers as the grid
     // shows them, dates yyyy-mm-dd, presence 有/无, Null empty.
     virtual QString text(int row, int column) const { return plainText(value(row, column), kind(column)); }
+    // Rows [first, first + count) of a column as the rows are held, without a
+    // QVariant per cell, for the passes over a whole column (the find's
+    // index, a sort); a cell of kind Other is read with value(). False when
+    // the source has no such read: then every cell is read with value().
+    virtual bool readColumn(int column, int first, int count, db::CellView *out) const
+    {
+        Q_UNUSED(column) Q_UNUSED(first) Q_UNUSED(count) Q_UNUSED(out)
+        return false;
+    }
 
     static QString plainText(const QVariant &value, CellKind kind);
 };

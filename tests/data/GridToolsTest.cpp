@@ -176,6 +176,48 @@ TEST_F(GridToolsTest, UnderAFindAClickSaveDeleteAndMovesActOnTheRecordShown)
     EXPECT_EQ(shownRows(), 49);
 }
 
+TEST_F(GridToolsTest, ASaveUnderAFindChangesWhichRowsTheFindHolds)
+{
+    // The find's index follows the rows saved and deleted: a saved value is
+    // found, a value saved away is no longer found, a deleted row is gone.
+    const auto save = [this](const QString &name, const QString &amount) {
+        find(name);
+        ASSERT_GE(shownRows(), 1) << name.toStdString();
+        clickRow(1);
+        ASSERT_EQ(shownName(), name);
+        window->findChild<QLineEdit *>(QStringLiteral("txtFdx"))->setText(amount);
+        click("cmdSave");
+    };
+    save(QStringLiteral("张12"), QStringLiteral("77777"));
+    find(QStringLiteral("77777"));
+    EXPECT_EQ(shownRows(), 1);
+    EXPECT_EQ(gridName(1), QStringLiteral("张12"));
+    save(QStringLiteral("王13"), QStringLiteral("77777"));
+    find(QStringLiteral("77777"));
+    EXPECT_EQ(shownRows(), 2);
+
+    // Under the find of 77777, 张12 is saved to another amount: it leaves.
+    clickRow(1);
+    ASSERT_EQ(shownName(), QStringLiteral("张12"));
+    window->findChild<QLineEdit *>(QStringLiteral("txtFdx"))->setText(QStringLiteral("5"));
+    click("cmdSave");
+    EXPECT_EQ(tools->findText(), QStringLiteral("77777"));
+    EXPECT_EQ(shownRows(), 1);
+    EXPECT_EQ(gridName(1), QStringLiteral("王13"));
+
+    // A delete: the rows after it move up, and the find still names them right.
+    clickRow(1);
+    click("cmdDelete");
+    EXPECT_EQ(shownRows(), 0);
+    find(QStringLiteral("李296"));
+    ASSERT_EQ(shownRows(), 1);
+    clickRow(1);
+    EXPECT_EQ(shownName(), QStringLiteral("李296"));
+    find(QStringLiteral("张"));
+    EXPECT_EQ(shownRows(), 50);
+    EXPECT_EQ(tools->findCountText(), QStringLiteral("共 %1 条 / 显示 50 条").arg(Rows - 1));
+}
+
 TEST_F(GridToolsTest, EnterAndF3ShowTheNextMatchShiftF3ThePreviousEscClears)
 {
     find(QStringLiteral("zhang"));

@@ -5,6 +5,7 @@
 #include "Sqlite.h"
 #include "detail/Provider.h"
 #include "detail/Snapshot.h"
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -386,6 +387,15 @@ QVariant Recordset::valueAt(int row, int column) const
         || column >= m_snapshot->columnCount())
         return QVariant();
     return m_snapshot->value(row, column);
+}
+
+void Recordset::readColumn(int column, int first, int count, CellView *out) const
+{
+    std::fill(out, out + std::max(count, 0), CellView());
+    const int rows = m_snapshot && column >= 0 && column < m_snapshot->columnCount() ? m_snapshot->rowCount() : 0;
+    const int from = std::max(first, 0), to = std::min(first + count, rows);
+    if (to > from)
+        m_snapshot->readColumn(column, from, to - from, out + (from - first));
 }
 
 QString Recordset::fieldName(int column) const

@@ -84,6 +84,9 @@ public:
     QVariant valueAt(int row, int column) const;
     QString fieldName(int column) const;
     FieldType fieldType(int column) const;
+    // Rows [first, first + count) of a column without a QVariant per cell,
+    // for a pass over the whole column; rows out of range are Null.
+    void readColumn(int column, int first, int count, CellView *out) const;
 
     const detail::Snapshot *snapshot() const { return m_snapshot.get(); }
 

@@ -388,6 +388,63 @@ qint64 Snapshot::size(int row, int column) const
     return s->storedSize(r, column);
 }
 
+CellView Snapshot::storedCell(const Column &c, int row) const
+{
+    CellView v;
+    if (!c.replaced.empty() && c.replaced.count(row)) {
+        v.kind = CellView::Other;
+        return v;
+    }
+    switch (tagOf(c, row)) {
+    case Null: return v;
+    case Other: v.kind = CellView::Other; return v;
+    default: break;
+    }
+    switch (c.type) {
+    case FieldType::Number: v.kind = CellView::Real; v.real = c.reals[row]; break;
+    case FieldType::Integer: v.kind = CellView::Integer; v.integer = c.ints[row]; break;
+    case FieldType::Date: v.kind = CellView::Day; v.integer = c.days[row]; break;
+    case FieldType::DateTime: v.kind = CellView::Seconds; v.integer = c.ints[row]; break;
+    case FieldType::Text: {
+        const uint64_t begin = row ? c.ends[row - 1] : 0;
+        v.kind = CellView::Text;
+        v.utf8 = c.bytes.data() + begin;
+        v.size = qsizetype(c.ends[row] - begin);
+        break;
+    }
+    case FieldType::Binary: v.kind = CellView::Other; break;
+    }
+    return v;
+}
+
+void Snapshot::readColumn(int column, int first, int count, CellView *out) const
+{
+    const Column &c = m_columns[size_t(column)];
+    if (m_inStoredOrder && first + count <= m_rows && c.tags.empty() && c.replaced.empty()) {
+        // Base rows of one type: a loop over the array alone.
+        switch (c.type) {
+        case FieldType::Number:
+            for (int i = 0; i < count; ++i) {
+                out[i].kind = CellView::Real;
+                out[i].real = c.reals[size_t(first + i)];
+            }
+            return;
+        case FieldType::Integer:
+        case FieldType::DateTime:
+            for (int i = 0; i < count; ++i) {
+                out[i].kind = c.type == FieldType::Integer ? CellView::Integer : CellView::Seconds;
+                out[i].integer = c.ints[size_t(first + i)];
+            }
+            return;
+        default: break;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto [s, r] = locate(first + i);
+        out[i] = s->storedCell(s->m_columns[size_t(column)], r);
+    }
+}
+
 void Snapshot::replace(int row, int column, const QVariant &stored)
 {
     const auto [s, r] = locate(row);

@@ -114,6 +114,8 @@ public:
     bool isNull(int row, int column) const;
     // Bytes of the value (UTF-8 bytes for text); 0 for Null.
     qint64 size(int row, int column) const;
+    // Rows [first, first + count) of a column as they are held (see CellView).
+    void readColumn(int column, int first, int count, CellView *out) const;
 
     // Table and rowids when the snapshot can be written back.
     const QString &table() const { return m_table; }
@@ -166,6 +168,7 @@ private:
     QVariant storedValue(int row, int column) const;
     bool storedNull(int row, int column) const;
     qint64 storedSize(int row, int column) const;
+    CellView storedCell(const Column &c, int row) const;
     void replaceStored(int row, int column, const QVariant &stored);
     void appendRowFrom(const Snapshot &source, int row);
     void appendValueFrom(Column &c, const Column &from, int row);
