@@ -69,6 +69,27 @@ inline size_t residentBytes()
 }
 
 // Per-iteration times vary with the disk's flushes; the median does not.
+// The resident memory `work` adds at its peak, in MB: the peak is reset
+// (clear_refs), the work done, and the peak (VmHWM) read back.
+template <class F> double addedPeakMb(F &&work)
+{
+    if (FILE *f = fopen("/proc/self/clear_refs", "w")) {
+        fputs("5", f);
+        fclose(f);
+    }
+    const size_t before = residentBytes();
+    work();
+    long peakKb = 0;
+    if (FILE *f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "VmHWM: %ld kB", &peakKb) == 1)
+                break;
+        fclose(f);
+    }
+    return std::max(0.0, (double(peakKb) * 1024.0 - double(before)) / (1024.0 * 1024.0));
+}
+
 inline double median(std::vector<double> v)
 {
     if (v.empty())

@@ -115,26 +115,6 @@ void finish(benchmark::State &state, const char *name, const std::vector<double>
     bench::figure("RATIO", name, int(state.range(0)), r > 0 ? o / r : 0);
 }
 
-// The resident peak is reset, the work done, and what it added read back.
-template <class F> double addedResidentMb(F &&work)
-{
-    if (FILE *f = fopen("/proc/self/clear_refs", "w")) {
-        fputs("5", f);
-        fclose(f);
-    }
-    const size_t before = bench::residentBytes();
-    work();
-    long peakKb = 0;
-    if (FILE *f = fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, f))
-            if (sscanf(line, "VmHWM: %ld kB", &peakKb) == 1)
-                break;
-        fclose(f);
-    }
-    return std::max(0.0, (double(peakKb) * 1024.0 - double(before)) / (1024.0 * 1024.0));
-}
-
 int countLines(const QString &path)
 {
     QFile f(path);
@@ -207,7 +187,7 @@ void BM_ExportXlsx(benchmark::State &state)
             first,
             [&] {
                 const auto start = Clock::now();
-                rss = std::max(rss, addedResidentMb([&] {
+                rss = std::max(rss, bench::addedPeakMb([&] {
                     if (data::writeXlsx(source, ours) != data::ExportResult::Written)
                         bench::fail(state, "the xlsx export did not finish");
                 }));
@@ -242,7 +222,7 @@ void BM_ExportCsv(benchmark::State &state)
             first,
             [&] {
                 const auto start = Clock::now();
-                rss = std::max(rss, addedResidentMb([&] {
+                rss = std::max(rss, bench::addedPeakMb([&] {
                     if (data::writeCsv(source, ours) != data::ExportResult::Written)
                         bench::fail(state, "the csv export did not finish");
                 }));

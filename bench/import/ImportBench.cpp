@@ -187,8 +187,9 @@ void BM_ImportCsv(benchmark::State &state)
     bench::figure("EXCESS", "import_csv_vs_sqlite3_import", rows, (bench::median(ours) - bench::median(raw)) * 1000);
 }
 
-// What the import adds to the resident memory, for a small file and one ten
-// times its size: the file is streamed, so the two stay close.
+// What the import adds to the resident memory at its peak, for a small file
+// and one ten times its size: the file is streamed, so the two stay close
+// (the names and numbers kept to find repeats grow with the rows).
 void BM_ImportMemory(benchmark::State &state)
 {
     double small = 0, large = 0;
@@ -196,15 +197,14 @@ void BM_ImportMemory(benchmark::State &state)
         for (int rows : {10000, 100000}) {
             const QString csv = writeCsv(rows, 850);
             const QString database = freshDatabase(QStringLiteral("memory-%1.mdb").arg(rows));
-            const size_t before = bench::residentBytes();
-            importOurs(csv, database, rows, state);
-            const double grown = double(bench::residentBytes() - std::min(before, bench::residentBytes())) / 1e6;
-            (rows == 10000 ? small : large) = grown;
+            (rows == 10000 ? small : large) = bench::addedPeakMb([&] { importOurs(csv, database, rows, state); });
         }
         state.SetIterationTime(1);
     }
     state.counters["MB_added_10k"] = small;
     state.counters["MB_added_100k"] = large;
+    bench::figure("PEAK_MB", "import_10k", 10000, small);
+    bench::figure("PEAK_MB", "import_100k", 100000, large);
     bench::figure("RATIO", "resident_added_100k_vs_10k", Employees, small > 0 ? large / small : 0);
 }
 

@@ -164,6 +164,29 @@ bool CsvReader::next(SheetRow &row)
             ++m_record;
             return true;
         }
+        // A run of plain characters goes into the cell at once.
+        const QChar *text = m_text.constData();
+        qsizetype end = m_at;
+        if (inQuotes) {
+            while (end < m_text.size() && text[end] != QLatin1Char('"') && text[end] != QLatin1Char('\r'))
+                ++end;
+        } else {
+            while (end < m_text.size() && text[end] != QLatin1Char('"') && text[end] != delimiter &&
+                   text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+                ++end;
+        }
+        if (end > m_at) {
+            any = true;
+            chars += end - m_at;
+            if (chars > MaxRecordChars)
+                throw ReadError(QStringLiteral("文件第 %1 行超过 %2 个字符%3")
+                                    .arg(row.number)
+                                    .arg(MaxRecordChars)
+                                    .arg(inQuotes ? QStringLiteral(",可能是引号没有结束") : QString()));
+            cell.append(text + m_at, end - m_at);
+            m_at = end;
+            continue;
+        }
         const QChar c = m_text.at(m_at++);
         any = true;
         if (++chars > MaxRecordChars)

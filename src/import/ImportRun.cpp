@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <xlsxwriter.h>
 
 namespace import {
@@ -22,6 +27,101 @@ QString csvField(const QString &text)
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+// A row of a batch that the database refused.
+struct RowFailure {
+    qint64 number;
+    QString description;
+};
+
+// The summary's counts as they stood before a row, to go back to should the
+// row fail in its batch (the rows after it then count as never read).
+struct Counts {
+    int added, updated, skipped, refused;
+    qsizetype refusedRows;
+};
+
+// Reads and judges the rows on a thread of its own while the caller writes
+// the rows before them: reading, judging and writing take their turns no
+// longer. The reader and the judge are that thread's alone until it ends.
+class JudgedRows {
+public:
+    struct Item {
+        SheetRow row;
+        Verdict verdict; // for a row that is not empty
+        qint64 position; // the reader's, after the row
+    };
+
+    JudgedRows(SheetReader &reader, RowJudge &judge) : m_thread([this, &reader, &judge] { run(reader, judge); }) {}
+    ~JudgedRows()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next row in the file's order; false after the last. Throws what
+    // reading it threw, where it threw.
+    bool next(Item &item)
+    {
+        if (m_taken.empty()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_items.empty() || m_done; });
+            m_taken.swap(m_items);
+            if (m_taken.empty() && m_failure)
+                std::rethrow_exception(std::exchange(m_failure, nullptr));
+            lock.unlock();
+            m_changed.notify_all(); // room again
+            if (m_taken.empty())
+                return false;
+        }
+        item = std::move(m_taken.front());
+        m_taken.pop_front();
+        return true;
+    }
+
+private:
+    static constexpr size_t Ahead = 1024; // rows read ahead at most
+
+    void run(SheetReader &reader, RowJudge &judge)
+    {
+        try {
+            SheetRow row;
+            while (reader.next(row)) {
+                Item item{std::move(row), {}, reader.position()};
+                if (!item.row.isEmpty())
+                    item.verdict = judge.judge(item.row);
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_items.size() < Ahead || m_stopped; });
+                if (m_stopped)
+                    return;
+                m_items.push_back(std::move(item));
+                if (m_items.size() == 1) {
+                    lock.unlock();
+                    m_changed.notify_all();
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            m_failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items, m_taken;
+    bool m_done = false, m_stopped = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last: it starts once the rest stands
+};
 
 QStringList rowTexts(const SheetRow &row, int columns)
 {
@@ -151,22 +251,75 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
     db::Transaction transaction(connection, {target.setup.table});
-    db::Command insert(connection), update(connection);
+    db::Command insert(connection), update(connection), insertMany(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
-    SheetRow row;
+    // Ready rows are inserted a batch at a time, one statement for many rows
+    // (under the 999 parameters older engines allow): one parse per batch.
+    // Should a batch fail (a failed statement is undone whole, on the server
+    // by its driver's statement savepoint), its rows go one by one to name
+    // the row at fault.
+    const int perBatch = std::clamp(999 / std::max(1, int(insertColumns.size())), 1, 64);
+    const QString values = QLatin1Char('(') + QStringList(inserted.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                           QLatin1Char(')');
+    const auto manySql = [&](int rows) {
+        return QStringLiteral("insert into %1 (%2) values %3")
+            .arg(target.setup.table, inserted.join(QLatin1Char(',')), QStringList(rows, values).join(QLatin1Char(',')));
+    };
+    insertMany.setText(manySql(perBatch));
+    struct Pending {
+        qint64 number;
+        QVector<QVariant> values;
+        Counts before;
+    };
+    std::vector<Pending> batch;
+    batch.reserve(size_t(perBatch));
+    const auto flush = [&] {
+        if (batch.empty())
+            return;
+        if (int(batch.size()) != perBatch)
+            insertMany.setText(manySql(int(batch.size())));
+        insertMany.clearParameters();
+        for (const Pending &p : batch)
+            for (const QVariant &v : p.values)
+                insertMany.addParameter(v);
+        try {
+            insertMany.execute();
+        } catch (const db::DbError &) {
+            for (const Pending &p : batch) {
+                insert.clearParameters();
+                for (const QVariant &v : p.values)
+                    insert.addParameter(v);
+                try {
+                    insert.execute();
+                } catch (const db::DbError &e) {
+                    s.added = p.before.added;
+                    s.updated = p.before.updated;
+                    s.skipped = p.before.skipped;
+                    s.refused = p.before.refused;
+                    s.refusedRows.rows.resize(p.before.refusedRows);
+                    throw RowFailure{p.number, e.description()};
+                }
+            }
+        }
+        batch.clear();
+    };
+    const qint64 size = reader.size();
+    JudgedRows rows(reader, judge);
+    JudgedRows::Item item;
     int sinceProgress = 0;
-    while (reader.next(row)) {
+    while (rows.next(item)) {
         if (options.progress && ++sinceProgress >= 256) {
             sinceProgress = 0;
-            if (!options.progress(reader.position(), reader.size())) {
+            if (!options.progress(item.position, size)) {
                 s.cancelled = true;
                 return s;
             }
         }
+        const SheetRow &row = item.row;
         if (row.isEmpty())
             continue;
-        Verdict v = judge.judge(row);
+        Verdict &v = item.verdict;
         try {
             switch (v.kind) {
             case Verdict::Refused:
@@ -176,13 +329,18 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
             case Verdict::Skip:
                 ++s.skipped;
                 break;
-            case Verdict::Ready:
-                insert.clearParameters();
+            case Verdict::Ready: {
+                QVector<QVariant> values;
+                values.reserve(insertColumns.size());
                 for (int c : insertColumns)
-                    insert.addParameter(v.values.at(c));
-                insert.execute();
+                    values.append(v.values.at(c));
+                batch.push_back({row.number, std::move(values),
+                                 {s.added, s.updated, s.skipped, s.refused, s.refusedRows.rows.size()}});
+                if (int(batch.size()) == perBatch)
+                    flush();
                 ++s.added;
                 break;
+            }
             case Verdict::Update:
                 if (updated.isEmpty()) {
                     ++s.skipped; // nothing in the file but the name
@@ -201,9 +359,21 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
         } catch (const db::DbError &e) {
             s.failure = QStringLiteral("第 %1 行写入数据库时失败:%2").arg(row.number).arg(e.description());
             return s;
+        } catch (const RowFailure &f) {
+            s.failure = QStringLiteral("第 %1 行写入数据库时失败:%2").arg(f.number).arg(f.description);
+            return s;
         }
     }
-    if (options.progress && !options.progress(reader.size(), reader.size())) {
+    try {
+        flush();
+    } catch (const RowFailure &f) {
+        s.failure = QStringLiteral("第 %1 行写入数据库时失败:%2").arg(f.number).arg(f.description);
+        return s;
+    } catch (const db::DbError &e) {
+        s.failure = QStringLiteral("写入数据库时失败:%1").arg(e.description());
+        return s;
+    }
+    if (options.progress && !options.progress(size, size)) {
         s.cancelled = true;
         return s;
     }

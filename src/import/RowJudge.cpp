@@ -45,9 +45,48 @@ QString Verdict::word(Kind kind)
     return {};
 }
 
+namespace {
+
+// "2024-3-9", "2024/03/09", "2024.3.9" or "2024年3月9日": the forms below
+// as most files write them, read without a format parser; none when the
+// text is not one of them, or not a real day (the parser then decides).
+QDate plainDate(const QString &t)
+{
+    const auto digits = [&](qsizetype &at, int most, int &out) {
+        const qsizetype from = at;
+        out = 0;
+        while (at < t.size() && at - from < most && t[at] >= u'0' && t[at] <= u'9')
+            out = out * 10 + (t[at++].unicode() - u'0');
+        return at > from;
+    };
+    qsizetype at = 0;
+    int y, m, d;
+    if (!digits(at, 4, y) || at != 4 || at >= t.size())
+        return {};
+    const QChar separator = t[at];
+    const bool chinese = separator == u'年';
+    if (separator != u'-' && separator != u'/' && separator != u'.' && !chinese)
+        return {};
+    ++at;
+    if (!digits(at, 2, m) || at >= t.size() || t[at] != (chinese ? QChar(u'月') : separator))
+        return {};
+    ++at;
+    if (!digits(at, 2, d))
+        return {};
+    if (chinese && (at >= t.size() || t[at++] != u'日'))
+        return {};
+    if (at != t.size())
+        return {};
+    return QDate(y, m, d);
+}
+
+} // namespace
+
 QDate parseDateText(const QString &text)
 {
     const QString t = text.trimmed();
+    if (const QDate d = plainDate(t); d.isValid())
+        return d;
     for (const char *format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyy年M月d日"}) {
         const QDate d = QDate::fromString(t, QString::fromUtf8(format));
         if (d.isValid())

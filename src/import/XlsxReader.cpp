@@ -268,8 +268,15 @@ XlsxReader::XlsxReader(const QString &path, int sheet) : m_package(std::make_uni
                       rels, &styles, &shared);
     if (!styles.isEmpty())
         readStyles(resolve(base, styles));
-    if (!shared.isEmpty())
-        readSharedStrings(resolve(base, shared));
+    if (!shared.isEmpty()) {
+        // Read as the rows need them, on a handle of its own (one member is
+        // open at a time on a handle): the first rows need only the first
+        // strings of a large table.
+        const QString member = resolve(base, shared);
+        m_sharedPackage = std::make_unique<Package>(path);
+        if (m_sharedPackage->zip && m_sharedPackage->has(member))
+            m_sharedStrings = std::make_unique<ZipMember>(m_sharedPackage->zip, member);
+    }
 
     for (const auto &s : sheets)
         m_sheetNames << s.first;
@@ -295,7 +302,8 @@ XlsxReader::XlsxReader(const QString &path, int sheet) : m_package(std::make_uni
 
 XlsxReader::~XlsxReader()
 {
-    m_sheet.reset(); // before the package it reads
+    m_sheet.reset(); // before the packages they read
+    m_sharedStrings.reset();
 }
 
 void XlsxReader::readRelationships(const QString &member, QVector<std::pair<QString, QString>> &idTarget,
@@ -378,30 +386,33 @@ void XlsxReader::readStyles(const QString &member)
     }
 }
 
-void XlsxReader::readSharedStrings(const QString &member)
+const QString *XlsxReader::sharedString(qsizetype index)
 {
-    if (!m_package->has(member))
-        return;
-    ZipMember m(m_package->zip, member);
-    qint64 chars = 0;
-    for (QXmlStreamReader::TokenType t; (t = m.next()) != QXmlStreamReader::EndDocument;) {
-        if (t != QXmlStreamReader::StartElement || m.xml().name() != QLatin1String("si"))
+    while (index >= m_shared.size() && m_sharedStrings) {
+        const QXmlStreamReader::TokenType t = m_sharedStrings->next();
+        if (t == QXmlStreamReader::EndDocument) {
+            m_sharedStrings.reset();
+            break;
+        }
+        if (t != QXmlStreamReader::StartElement || m_sharedStrings->xml().name() != QLatin1String("si"))
             continue;
-        m_shared.append(m.text());
-        chars += m_shared.last().size() + 8;
-        if (chars > MaxSharedChars)
+        m_shared.append(m_sharedStrings->text());
+        m_sharedChars += m_shared.last().size() + 8;
+        if (m_sharedChars > MaxSharedChars)
             throw ReadError(QStringLiteral("工作簿的共享文本超过 %1 个字符,无法导入").arg(MaxSharedChars));
     }
+    return index >= 0 && index < m_shared.size() ? &m_shared.at(index) : nullptr;
 }
 
-QVariant XlsxReader::cellValue(const QString &type, int style, const QString &value) const
+QVariant XlsxReader::cellValue(const QString &type, int style, const QString &value)
 {
     if (type == QLatin1String("s")) {
         bool ok = false;
         const qsizetype index = value.toLongLong(&ok);
-        if (!ok || index < 0 || index >= m_shared.size())
+        const QString *text = ok ? sharedString(index) : nullptr;
+        if (!text)
             throw ReadError(QStringLiteral("工作表引用了不存在的共享文本,文件已损坏"));
-        return m_shared.at(index).isEmpty() ? QVariant() : QVariant(m_shared.at(index));
+        return text->isEmpty() ? QVariant() : QVariant(*text);
     }
     if (value.isEmpty())
         return {};

@@ -44,11 +44,15 @@ private:
                            QString *styles, QString *sharedStrings);
     void readWorkbook(const QString &member, QVector<std::pair<QString, QString>> &sheets);
     void readStyles(const QString &member);
-    void readSharedStrings(const QString &member);
-    QVariant cellValue(const QString &type, int style, const QString &value) const;
+    // Shared string `index`, reading the table up to it; none past its end.
+    const QString *sharedString(qsizetype index);
+    QVariant cellValue(const QString &type, int style, const QString &value);
 
     std::unique_ptr<Package> m_package;
     std::unique_ptr<ZipMember> m_sheet;
+    std::unique_ptr<Package> m_sharedPackage;  // the shared strings' own handle
+    std::unique_ptr<ZipMember> m_sharedStrings; // until read to the end
+    qint64 m_sharedChars = 0;
     QStringList m_sheetNames;
     QVector<QString> m_shared;
     QVector<bool> m_dateStyles; // by cell format index

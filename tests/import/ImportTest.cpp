@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "PhotoFolder.h"
 #include "XlsxReader.h"
+#include "MaskedDate.h"
 
 #include "Connection.h"
 #include "DeploymentSettings.h"
@@ -237,6 +238,62 @@ TEST_P(ImportOnEngine, AFileThatBreaksAfterGoodRowsWritesNothing)
     const QString nul = file(QStringLiteral("nul.csv"), QByteArray("员工姓名,底薪\n张三,1\n") + QByteArray(300000, 'x') + QByteArray(1, '\0'));
     EXPECT_THROW(run(nul, ImportTarget::Salaries), ReadError);
     EXPECT_EQ(count("tbyggz"), 0);
+}
+
+TEST_P(ImportOnEngine, ARowTheDatabaseRefusesIsNamedAndNothingIsWritten)
+{
+    // Rows go in many to a statement; one that the database refuses (here a
+    // trigger the judge knows nothing of), deep in the second statement, is
+    // named by its line, with the counts up to it, and nothing is written.
+    if (onServer()) {
+        exec(QStringLiteral("create function refuse_4444() returns trigger language plpgsql as "
+                            "$$ begin if new.fdx = 4444 then raise exception 'refused'; end if; return new; end $$"));
+        exec(QStringLiteral("create trigger refuse_4444 before insert on tbyggz for each row execute function refuse_4444()"));
+    } else {
+        exec(QStringLiteral("create trigger refuse_4444 before insert on tbyggz when new.fdx = 4444 "
+                            "begin select raise(abort, 'refused'); end"));
+    }
+    QByteArray csv = "员工姓名,底薪\n";
+    for (int i = 1; i <= 150; ++i)
+        csv += "员工" + QByteArray::number(i) + "," + (i == 100 ? "4444" : QByteArray::number(1000 + i)) + "\n";
+    csv += "员工1,5\n"; // refused after the failing row: not counted
+    const ImportSummary s = run(file(QStringLiteral("refused.csv"), csv), ImportTarget::Salaries);
+    EXPECT_FALSE(s.written);
+    EXPECT_TRUE(s.failure.startsWith(QStringLiteral("第 101 行写入数据库时失败:"))) << s.failure.toStdString();
+    EXPECT_EQ(s.added, 99);
+    EXPECT_EQ(s.refused, 0);
+    EXPECT_EQ(count("tbyggz"), 0);
+
+    // Without that row every row goes in, across the statements.
+    csv.replace(",4444\n", ",1100\n");
+    const ImportSummary all = run(file(QStringLiteral("good.csv"), csv), ImportTarget::Salaries);
+    EXPECT_TRUE(all.written) << all.failure.toStdString();
+    EXPECT_EQ(all.added, 150);
+    EXPECT_EQ(all.refused, 1);
+    EXPECT_EQ(count("tbyggz"), 150);
+    EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm = '员工150'")).toDouble(), 1150.0);
+}
+
+TEST(DateText, ReadsAsTheFormatParserReadsIt)
+{
+    // The forms read without Qt's format parser give what it gives, and the
+    // texts that are not quite those forms are still left to it.
+    const auto parsed = [](const QString &text) {
+        const QString t = text.trimmed();
+        for (const char *format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyy年M月d日"})
+            if (const QDate d = QDate::fromString(t, QString::fromUtf8(format)); d.isValid())
+                return d;
+        return parseMaskedDate(t);
+    };
+    const QStringList texts{
+        QStringLiteral("2024-3-9"), QStringLiteral("2024-03-09"), QStringLiteral(" 2024/12/31 "), QStringLiteral("2024.1.1"),
+        QStringLiteral("2024年3月9日"), QStringLiteral("2024年03月09日"), QStringLiteral("2023-02-29"), QStringLiteral("2024-02-29"),
+        QStringLiteral("2024-13-01"), QStringLiteral("2024-00-10"), QStringLiteral("0000-01-01"), QStringLiteral("1900-1-1"),
+        QStringLiteral("2024-3-9x"), QStringLiteral("2024-3/9"), QStringLiteral("2024年3月9"), QStringLiteral("24-3-9"),
+        QStringLiteral("20240309"), QStringLiteral("2024-003-09"), QStringLiteral("2024-3-"), QStringLiteral("-2024-3-9"),
+        QStringLiteral("２０２４-３-９"), QStringLiteral("2024-3-9 10:00"), QString(), QStringLiteral("明天")};
+    for (const QString &t : texts)
+        EXPECT_EQ(parseDateText(t), parsed(t)) << t.toStdString();
 }
 
 TEST_P(ImportOnEngine, XlsxCellsTakeTheirTypesIntoTheTable)

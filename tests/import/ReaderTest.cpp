@@ -161,6 +161,8 @@ const MalformedCase MalformedCases[] = {
     {"BrokenXml", "broken-xml.xlsx", "工作簿中的 xl/worksheets/sheet1.xml 不是有效的 XML"},
     // The zip library stops at the declared size; the check sum then fails.
     {"MemberLargerThanDeclared", "lying-size.xlsx", "工作簿中的 xl/worksheets/sheet1.xml 已损坏(校验不符)"},
+    // The shared strings are read as far as the rows need them, then no further.
+    {"SharedStringPastTheTable", "shared-index.xlsx", "工作表引用了不存在的共享文本"},
     {"CsvOpenQuote", "open-quote.csv", "文件第 2 行的引号没有结束"},
     {"CsvNulBytes", "nul.csv", "文件第 1 行附近有 NUL 字符"},
 };

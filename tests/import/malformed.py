@@ -28,6 +28,9 @@ with_sheet("bomb.xlsx", bomb)
 
 with_sheet("broken-xml.xlsx", head + b'<row r="1"><c r="A1" t="inlineStr"><is><t>name</t></is></c></rowx></sheetData></worksheet>')
 
+# A cell naming a shared string past the end of the table.
+with_sheet("shared-index.xlsx", head + b'<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>99999</v></c></row></sheetData></worksheet>')
+
 # A dimension that claims the whole sheet, around one cell.
 with_sheet("lying-dimension.xlsx", b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
            b'<dimension ref="A1:XFD1048576"/><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>only</t></is></c></row>'

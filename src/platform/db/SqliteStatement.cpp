@@ -48,8 +48,16 @@ void SqliteStatement::bind(int index, const QVariant &value)
         switch (value.typeId()) {
         case QMetaType::QString: {
             const QString s = value.toString();
-            rc = sqlite3_bind_text16(m_stmt, index, s.isNull() ? static_cast<const void *>(u"") : s.utf16(),
-                                     int(s.size() * 2), SQLITE_TRANSIENT);
+            if (s.isValidUtf16()) {
+                // Qt's UTF-8 is many times faster than the engine's own
+                // translation, and the file holds UTF-8.
+                const QByteArray utf8 = s.toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else {
+                // Unpaired surrogates as the engine keeps them.
+                rc = sqlite3_bind_text16(m_stmt, index, s.isNull() ? static_cast<const void *>(u"") : s.utf16(),
+                                         int(s.size() * 2), SQLITE_TRANSIENT);
+            }
             break;
         }
         case QMetaType::Double:
