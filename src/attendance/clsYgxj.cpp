@@ -1,5 +1,7 @@
 #include "clsYgxj.h"
 
+#include "Transaction.h"
+
 #include "Clock.h"
 #include "Dialect.h"
 #include "MsgBox.h"
@@ -89,7 +91,20 @@ void clsYgxj::SaveRecord()
         command.addParameter(now);
         command.addParameter(now.date());
         command.addParameter(recordKey());
-        if (command.execute() > 0)
+        int rows = 0;
+        {
+            db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbygkqxx")}));
+            const QStringList columns{QStringLiteral("dxjsj"), QStringLiteral("iqjts")};
+            const QString where = QStringLiteral("trim(vcxm, ' ')=? order by rowid");
+            const history::Rows before = history::readRows(connection(), QStringLiteral("tbygkqxx"), columns, where, {recordKey()});
+            rows = command.execute();
+            if (rows > 0) {
+                const history::Rows after = history::readRows(connection(), QStringLiteral("tbygkqxx"), columns, where, {recordKey()});
+                recordChange(QStringLiteral("销假"), recordKey(), history::differences(columns, before.first, after.first), rows);
+                transaction.commit();
+            }
+        }
+        if (rows > 0)
             forms::announce(QStringLiteral("已销假:%1").arg(recordKey()));
         showSaved();
     } catch (const db::DbError &e) {
