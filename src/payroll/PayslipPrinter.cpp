@@ -158,13 +158,16 @@ QStringList stripValues(const Payslip &slip)
     return v << amountText(slip.additions) << amountText(slip.deductions) << amountText(slip.netPay);
 }
 
+// The month paid, or the salary table as it stands, said once.
+QString monthShown(const Payslip &slip)
+{
+    return slip.closed() ? slip.month : QStringLiteral("当前工资表（未结算）");
+}
+
 QString title(const QString &organisation, const Payslip &slip)
 {
-    QString t = organisation.isEmpty() ? QString() : organisation + QStringLiteral("  ");
-    t += QStringLiteral("工资条  ") + slip.monthText();
-    if (!slip.closed())
-        t += QStringLiteral("（当前工资表，未结算）");
-    return t;
+    const QString t = organisation.isEmpty() ? QString() : organisation + QStringLiteral("  ");
+    return t + QStringLiteral("工资条  ") + monthShown(slip);
 }
 
 } // namespace
@@ -216,9 +219,7 @@ void PayslipPrinter::drawHalfPage(QPainter &p, Texts &t, const QRectF &area, con
     t.drawFitted(p, line(1.6), (m_organisation.isEmpty() ? QString() : m_organisation + QStringLiteral(" ")) +
                                    QStringLiteral("工资条"),
                  font(15, true), Qt::AlignCenter, true);
-    QString month = QStringLiteral("月份：") + slip.monthText();
-    if (!slip.closed())
-        month += QStringLiteral("（当前工资表，未结算）");
+    const QString month = QStringLiteral("月份：") + monthShown(slip);
     const QRectF who = line(1.2);
     t.drawFitted(p, QRectF(who.left(), who.top(), who.width() / 3, who.height()), month, font(10), Qt::AlignLeft,
                  true);
