@@ -216,8 +216,9 @@ Query query(Report report, const db::Dialect &dialect, const Options &options)
         return q;
     case Report::LeaveDaysByMonth: {
         const QString days = leaveDays(q.parameters);
-        const QString where = leaveRange(options, q.parameters) +
-                              departmentFilter(QStringLiteral("vcssbm"), options, q.parameters, QStringLiteral(" and "));
+        // The parameters go in the order of the statement's text.
+        QString where = leaveRange(options, q.parameters);
+        where += departmentFilter(QStringLiteral("vcssbm"), options, q.parameters, QStringLiteral(" and "));
         q.sql = QStringLiteral("select %1 as m, %2 as days, count(*) as n from tbxjjl%3 group by 1 order by 1")
                     .arg(dialect.monthOf(QStringLiteral("dxjsj")), days, where);
         return q;
