@@ -398,13 +398,6 @@ void RecordController::recordChange(const QString &action, const QString &key,
     history::record(connection(), change);
 }
 
-db::Connection &RecordController::connection()
-{
-    if (!m_connection)
-        throw connectionNotOpen();
-    return *m_connection;
-}
-
 void RecordController::requireAmount(const Column &column, const QVariant &value) const
 {
     if (column.travel != Travel::Text || !rs.isOpen())
@@ -687,6 +680,13 @@ db::Command &RecordController::newCommand()
         throw connectionNotOpen();
     m_command = std::make_unique<db::Command>(*m_connection);
     return *m_command;
+}
+
+db::Connection &RecordController::connection()
+{
+    if (!m_connection)
+        throw connectionNotOpen();
+    return *m_connection;
 }
 
 QWidget *RecordController::requireControl(const QString &name) const

@@ -195,13 +195,14 @@ protected:
     // Appends an entry for a change of this window's table.
     void recordChange(const QString &action, const QString &key, const QVector<history::ColumnChange> &columns,
                       qint64 rows = 1);
-    // The open connection. Throws DbError when it is not open.
-    db::Connection &connection();
 
     // A new command on the connection, replacing the previous one. Throws
     // DbError when the connection is not open, saying why it did not open.
     db::Command &newCommand();
     db::DbError connectionNotOpen() const;
+    // The controller's connection, for a transaction over several commands.
+    // Throws DbError as newCommand does.
+    db::Connection &connection();
 
     // The window's control of that object name; nullptr for an empty name.
     template <class T = QWidget> T *control(const QString &name) const

@@ -50,8 +50,16 @@ void payrollHistoryStep(SchemaChange &change)
     change.run(QStringLiteral("create index tbgzff_vcxm on tbgzff (vcxm, cyf)"));
 }
 
+// Version 3: the leave history, a row per attendance row a cancellation
+// stamped, kept whatever later happens to that attendance row. The reports
+// read it by the time of the cancellation.
+void leaveHistoryStep(SchemaChange &change)
+{
+    change.createTable(db::leaveHistoryTable());
+    change.run(QStringLiteral("create index tbxjjl_dxjsj on tbxjjl (dxjsj)"));
+}
 
-// Version 3: the change history. An entry is numbered by the program (the
+// Version 4: the change history. An entry is numbered by the program (the
 // chain of hashes follows the numbers, so they are never reused), its time is
 // ISO text, and the rest is text both engines keep byte for byte.
 void changeHistoryStep(SchemaChange &change)
@@ -99,7 +107,8 @@ const QVector<SchemaStep> &schemaSteps()
     static const QVector<SchemaStep> steps{
         {QStringLiteral("人事表"), personnelTablesStep}, // version 1
         {QStringLiteral("工资发放记录"), payrollHistoryStep}, // version 2
-        {QStringLiteral("修改记录"), changeHistoryStep}, // version 3
+        {QStringLiteral("销假记录"), leaveHistoryStep}, // version 3
+        {QStringLiteral("修改记录"), changeHistoryStep}, // version 4
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;
