@@ -1,9 +1,12 @@
 #include "clsYgxj.h"
 
+#include "Transaction.h"
+
 #include "Clock.h"
 #include "Dialect.h"
 #include "MsgBox.h"
 #include "StatusLine.h"
+#include "Transaction.h"
 #include "ProgramValues.h"
 #include <QLabel>
 #include <cmath>
@@ -79,8 +82,11 @@ void clsYgxj::SaveRecord()
         return;
     }
     try {
-        db::Command &command = newCommand();
         const QDateTime now = attendance::Clock::now();
+        // The stamp and its history rows stand or fall together.
+        db::Transaction transaction(connection(),
+                                    history::withHistory({QStringLiteral("tbygkqxx"), QStringLiteral("tbxjjl")}));
+        db::Command &command = newCommand();
         // The days are counted by the database from the bound date, so every
         // row of the name counts from its own leave date; no leave date, no count.
         command.setText(QStringLiteral("update tbygkqxx set vcxm=?, dxjsj=?, iqjts=%1 where trim(vcxm, ' ')=?")
@@ -89,7 +95,24 @@ void clsYgxj::SaveRecord()
         command.addParameter(now);
         command.addParameter(now.date());
         command.addParameter(recordKey());
-        if (command.execute() > 0)
+        const QStringList columns{QStringLiteral("dxjsj"), QStringLiteral("iqjts")};
+        const QString where = QStringLiteral("trim(vcxm, ' ')=? order by rowid");
+        const history::Rows before = history::readRows(connection(), QStringLiteral("tbygkqxx"), columns, where, {recordKey()});
+        const int stamped = command.execute();
+        // The attendance row keeps only the last leave; the history keeps each.
+        db::Command &kept = newCommand();
+        kept.setText(QStringLiteral("insert into tbxjjl (vcssbm, vcxm, dqjsj, dxjsj, iqjts)"
+                                       " select vcssbm, vcxm, dqjsj, dxjsj, iqjts from tbygkqxx"
+                                       " where trim(vcxm, ' ')=? and dxjsj=?"));
+        kept.addParameter(recordKey());
+        kept.addParameter(now);
+        kept.execute();
+        if (stamped > 0) {
+            const history::Rows after = history::readRows(connection(), QStringLiteral("tbygkqxx"), columns, where, {recordKey()});
+            recordChange(QStringLiteral("销假"), recordKey(), history::differences(columns, before.first, after.first), stamped);
+        }
+        transaction.commit();
+        if (stamped > 0)
             forms::announce(QStringLiteral("已销假:%1").arg(recordKey()));
         showSaved();
     } catch (const db::DbError &e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeHistory.h"
 #include "Command.h"
 #include "Connection.h"
 #include "DbError.h"
@@ -185,10 +186,23 @@ protected:
     QString controlText(const QString &name) const;
     void setControlText(const QString &name, const QString &text);
 
+    // The change history of this window's changes, written inside the
+    // transaction of the change (history::withHistory).
+    // The columns a save writes, in table order.
+    QStringList savedColumns() const;
+    // Those columns of the first row of `key` (the newest when `newest`).
+    history::Rows savedRow(const QString &key, bool newest);
+    // Appends an entry for a change of this window's table.
+    void recordChange(const QString &action, const QString &key, const QVector<history::ColumnChange> &columns,
+                      qint64 rows = 1);
+
     // A new command on the connection, replacing the previous one. Throws
     // DbError when the connection is not open, saying why it did not open.
     db::Command &newCommand();
     db::DbError connectionNotOpen() const;
+    // The controller's connection, for a transaction over several commands.
+    // Throws DbError as newCommand does.
+    db::Connection &connection();
 
     // The window's control of that object name; nullptr for an empty name.
     template <class T = QWidget> T *control(const QString &name) const

@@ -1,6 +1,8 @@
 #include "ImportRun.h"
 
+#include "ChangeHistory.h"
 #include "Command.h"
+#include "Recordset.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "Transaction.h"
@@ -26,6 +28,14 @@ QString csvField(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QVector<QVariant> rowOf(const QVector<QVariant> &values, const QVector<int> &columns)
+{
+    QVector<QVariant> row;
+    for (int c : columns)
+        row << values.at(c);
+    return row;
 }
 
 // A row of a batch that the database refused.
@@ -250,10 +260,14 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     const QString updateSql = QStringLiteral("update %1 set %2=? where vcxm=?")
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
-    db::Transaction transaction(connection, {target.setup.table});
-    db::Command insert(connection), update(connection), insertMany(connection);
+    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    db::Command insert(connection), update(connection), insertMany(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
+    old.setText(QStringLiteral("select %1 from %2 where vcxm=?").arg(updated.join(QLatin1Char(',')), target.setup.table));
+    // The import is one entry: the rows it wrote, a digest of what the
+    // updated rows held before and of what was written.
+    history::RowDigest before, after;
     // Ready rows are inserted a batch at a time, one statement for many rows
     // (under the 999 parameters older engines allow): one parse per batch.
     // Should a batch fail (a failed statement is undone whole, on the server
@@ -330,10 +344,8 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                 ++s.skipped;
                 break;
             case Verdict::Ready: {
-                QVector<QVariant> values;
-                values.reserve(insertColumns.size());
-                for (int c : insertColumns)
-                    values.append(v.values.at(c));
+                QVector<QVariant> values = rowOf(v.values, insertColumns);
+                after.add(values);
                 batch.push_back({row.number, std::move(values),
                                  {s.added, s.updated, s.skipped, s.refused, s.refusedRows.rows.size()}});
                 if (int(batch.size()) == perBatch)
@@ -347,6 +359,16 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                     break;
                 }
                 for (const QString &stored : v.storedNames) {
+                    old.clearParameters();
+                    old.addParameter(stored);
+                    const db::Recordset held = old.executeQuery();
+                    for (int r = 0; r < held.recordCount(); ++r) {
+                        QVector<QVariant> values;
+                        for (int c = 0; c < updated.size(); ++c)
+                            values << held.valueAt(r, c);
+                        before.add(values);
+                    }
+                    after.add(rowOf(v.values, updateColumns));
                     update.clearParameters();
                     for (int c : updateColumns)
                         update.addParameter(v.values.at(c));
@@ -380,6 +402,15 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     if (options.onlyIfAllReady && s.refused > 0) {
         s.failure = QStringLiteral("有 %1 行不能导入,按所选“只在每一行都可以导入时导入”,什么也没有写入。").arg(s.refused);
         return s;
+    }
+    if (s.added + s.updated > 0) {
+        history::Change change;
+        change.window = QStringLiteral("数据导入");
+        change.action = QStringLiteral("导入");
+        change.table = target.setup.table;
+        change.rows = s.added + s.updated;
+        change.digest = history::beforeAfter(before.hex(), after.hex());
+        history::record(connection, change);
     }
     transaction.commit();
     s.written = true;
