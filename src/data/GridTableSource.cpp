@@ -66,9 +66,15 @@ QVariant GridTableSource::value(int row, int column) const
 bool GridTableSource::readColumn(int column, int first, int count, db::CellView *out) const
 {
     const db::Recordset *rs = m_grid.dataSource();
-    if (m_order != Order::Records || !rs || m_kinds[column] == CellKind::Presence)
+    if (!rs || m_kinds[column] == CellKind::Presence)
         return false;
-    rs->readColumn(m_columns[column] - 1, first, count, out);
+    if (m_order == Order::Records || !m_grid.hasRowMap()) {
+        rs->readColumn(m_columns[column] - 1, first, count, out);
+        return true;
+    }
+    // The grid's order: record by record.
+    for (int i = 0; i < count; ++i)
+        rs->readColumn(m_columns[column] - 1, record(first + i), 1, out + i);
     return true;
 }
 

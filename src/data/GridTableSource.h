@@ -27,7 +27,7 @@ public:
     int rowCount() const override;
     QVariant value(int row, int column) const override;
     QString text(int row, int column) const override;
-    // In the records' order, every column but the photo's.
+    // Every column but the photo's.
     bool readColumn(int column, int first, int count, db::CellView *out) const override;
 
     // The grid column (1..N) that source column `column` is.

@@ -1,6 +1,7 @@
 #include "RowOrder.h"
 
 #include "RowEdit.h"
+#include "Utf8.h"
 
 #include <QCollator>
 #include <array>
@@ -86,27 +87,12 @@ bool appendFoldedUtf8(std::string &out, const char *text, size_t size)
             ++i;
             continue;
         }
-        const int length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-        if (length == 0 || (b >= 0xF0 && length != 4) || i + size_t(length) > size) {
-            out.resize(start);
-            return false;
-        }
-        char32_t c = b & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) {
-                out.resize(start);
-                return false;
-            }
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and past the last code point are not UTF-8.
-        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-            (c >= 0xD800 && c <= 0xDFFF)) {
+        char32_t c;
+        if (!nextCodePoint(p, size, i, c)) {
             out.resize(start);
             return false;
         }
         appendUtf8(out, foldChar(c));
-        i += size_t(length);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "TableExport.h"
 
+#include "Utf8.h"
 #include "ReplacingFile.h"
 #include <QDate>
 #include <QDateTime>
@@ -221,6 +222,29 @@ int xlsxText(const QString &text, std::string &out)
     return width;
 }
 
+// The same for text the rows hold as UTF-8, copied as it is; -1 where it is
+// not that plain (a carriage return, a NUL, past what a cell holds, not
+// UTF-8), which xlsxText then takes.
+int xlsxTextUtf8(const char *text, size_t size, std::string &out)
+{
+    if (size > size_t(MaxXlsxText))
+        return -1;
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    int width = 0;
+    bool firstLine = true;
+    for (size_t i = 0; i < size;) {
+        char32_t c;
+        if (p[i] == '\r' || p[i] == 0 || !nextCodePoint(p, size, i, c))
+            return -1;
+        if (c == u'\n')
+            firstLine = false;
+        else if (firstLine)
+            width += c >= 0x2E80 ? 2 : 1;
+    }
+    out.assign(text, size);
+    return width;
+}
+
 // About as many characters as the number shows, without writing it out.
 int numberWidth(double d)
 {
@@ -331,56 +355,85 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
         widths[col] = std::max(widths[col], xlsxText(text, utf8));
         checkXlsx(worksheet_write_string(sheet, row, col, utf8.c_str(), nullptr), path);
     };
-    for (int r = 0; r < rows; ++r) {
-        if (r % ProgressStep == 0)
-            checkRowFile(sheet, path);
-        if (cancelled(progress, r))
-            return ExportResult::Cancelled;
-        const auto row = lxw_row_t(r + 1);
-        for (int c = 0; c < columns; ++c) {
-            const auto col = lxw_col_t(c);
-            const QVariant value = source.value(r, c);
-            if (kinds[col] == CellKind::Presence) {
-                writeText(row, col, TableSource::plainText(value, CellKind::Presence));
-                continue;
-            }
-            if (value.isNull() || !value.isValid())
-                continue;
-            switch (value.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-            case QMetaType::LongLong:
-            case QMetaType::Int: {
-                const double d = value.toDouble();
-                if (!std::isfinite(d))
-                    break;
-                widths[col] = std::max(widths[col], numberWidth(d));
-                checkXlsx(worksheet_write_number(sheet, row, col, d, nullptr), path);
-                break;
-            }
-            case QMetaType::QDate:
-            case QMetaType::QDateTime: {
-                const bool withTime = value.typeId() == QMetaType::QDateTime;
-                const QDateTime at = withTime ? value.toDateTime() : value.toDate().startOfDay();
-                const QDate d = at.date();
-                // Spreadsheets disagree on the days before 1900-03-01 (one
-                // counts a 29 February 1900 that was not; LibreOffice would
-                // show the 1900-01-01 placeholder as 1899-12-31), and have none
-                // before 1900: such a date goes as its text.
-                if (!d.isValid() || d < QDate(1900, 3, 1) || d.year() > 9999) {
-                    writeText(row, col, TableSource::plainText(value, kinds[col]));
+    const auto writeNumber = [&](lxw_row_t row, lxw_col_t col, double d) {
+        if (!std::isfinite(d))
+            return;
+        widths[col] = std::max(widths[col], numberWidth(d));
+        checkXlsx(worksheet_write_number(sheet, row, col, d, nullptr), path);
+    };
+    const auto writeDate = [&](lxw_row_t row, lxw_col_t col, const QDateTime &at, bool withTime, const QVariant &value) {
+        const QDate d = at.date();
+        // Spreadsheets disagree on the days before 1900-03-01 (one counts a
+        // 29 February 1900 that was not; LibreOffice would show the 1900-01-01
+        // placeholder as 1899-12-31), and have none before 1900: such a date
+        // goes as its text.
+        if (!d.isValid() || d < QDate(1900, 3, 1) || d.year() > 9999) {
+            writeText(row, col, TableSource::plainText(value, kinds[col]));
+            return;
+        }
+        const QTime t = at.time();
+        lxw_datetime when{d.year(), d.month(), d.day(), withTime ? t.hour() : 0, withTime ? t.minute() : 0,
+                          withTime ? t.second() : 0.0};
+        widths[col] = std::max(widths[col], withTime ? 19 : 10);
+        checkXlsx(worksheet_write_datetime(sheet, row, col, &when, withTime ? dateTimeFormat : dateFormat), path);
+    };
+    const auto writeValue = [&](lxw_row_t row, lxw_col_t col, const QVariant &value) {
+        if (kinds[col] == CellKind::Presence) {
+            writeText(row, col, TableSource::plainText(value, CellKind::Presence));
+            return;
+        }
+        if (value.isNull() || !value.isValid())
+            return;
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::LongLong:
+        case QMetaType::Int: writeNumber(row, col, value.toDouble()); break;
+        case QMetaType::QDate: writeDate(row, col, value.toDate().startOfDay(), false, value); break;
+        case QMetaType::QDateTime: writeDate(row, col, value.toDateTime(), true, value); break;
+        default: writeText(row, col, value.toString());
+        }
+    };
+    // A block of rows at a time, each column read at once where the source
+    // can (no value made per cell); what it cannot hand so, cell by cell.
+    constexpr int Block = 1024;
+    std::vector<db::CellView> cells(size_t(Block) * size_t(std::max(columns, 0)));
+    std::vector<char> typed(size_t(std::max(columns, 0)));
+    for (int at = 0; at < rows; at += Block) {
+        const int n = std::min(Block, rows - at);
+        for (int c = 0; c < columns; ++c)
+            typed[size_t(c)] = kinds[size_t(c)] != CellKind::Presence &&
+                               source.readColumn(c, at, n, cells.data() + size_t(c) * Block);
+        for (int i = 0; i < n; ++i) {
+            const int r = at + i;
+            if (r % ProgressStep == 0)
+                checkRowFile(sheet, path);
+            if (cancelled(progress, r))
+                return ExportResult::Cancelled;
+            const auto row = lxw_row_t(r + 1);
+            for (int c = 0; c < columns; ++c) {
+                const auto col = lxw_col_t(c);
+                if (!typed[col]) {
+                    writeValue(row, col, source.value(r, c));
+                    continue;
+                }
+                const db::CellView &cell = cells[size_t(c) * Block + size_t(i)];
+                switch (cell.kind) {
+                case db::CellView::Null: break;
+                case db::CellView::Real: writeNumber(row, col, cell.real); break;
+                case db::CellView::Integer: writeNumber(row, col, double(cell.integer)); break;
+                case db::CellView::Text: {
+                    const int width = xlsxTextUtf8(cell.utf8, size_t(cell.size), utf8);
+                    if (width < 0) {
+                        writeValue(row, col, source.value(r, c));
+                        break;
+                    }
+                    widths[col] = std::max(widths[col], width);
+                    checkXlsx(worksheet_write_string(sheet, row, col, utf8.c_str(), nullptr), path);
                     break;
                 }
-                const QTime t = at.time();
-                lxw_datetime when{d.year(), d.month(), d.day(), withTime ? t.hour() : 0, withTime ? t.minute() : 0,
-                                  withTime ? t.second() : 0.0};
-                widths[col] = std::max(widths[col], withTime ? 19 : 10);
-                checkXlsx(worksheet_write_datetime(sheet, row, col, &when, withTime ? dateTimeFormat : dateFormat),
-                          path);
-                break;
-            }
-            default:
-                writeText(row, col, value.toString());
+                default: writeValue(row, col, source.value(r, c)); // dates, other values
+                }
             }
         }
     }

@@ -1,3 +1,4 @@
+#include "HeldCells.h"
 #include "RowEdit.h"
 #include "RowOrder.h"
 #include <QCollator>
@@ -8,10 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <gtest/gtest.h>
-#include <memory>
-#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
@@ -37,47 +35,13 @@ public:
     QVariant value(int r, int c) const override { return rows[size_t(r)][size_t(c)]; }
     bool readColumn(int c, int first, int count, db::CellView *out) const override
     {
-        if (!typed)
-            return false;
-        for (int i = 0; i < count; ++i) {
-            const QVariant &v = rows[size_t(first + i)][size_t(c)];
-            db::CellView &cell = out[i];
-            cell = {};
-            if (v.isNull())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::Double: cell.kind = db::CellView::Real; cell.real = v.toDouble(); break;
-            case QMetaType::LongLong: cell.kind = db::CellView::Integer; cell.integer = v.toLongLong(); break;
-            case QMetaType::QDate:
-                cell.kind = kinds[size_t(c)] == CellKind::Date ? db::CellView::Day : db::CellView::Other;
-                cell.integer = v.toDate().toJulianDay();
-                break;
-            case QMetaType::QDateTime: {
-                const QDateTime t = v.toDateTime();
-                cell.kind = db::CellView::Seconds;
-                cell.integer = t.date().toJulianDay() * 86400 + t.time().msecsSinceStartOfDay() / 1000;
-                break;
-            }
-            case QMetaType::QString:
-                if (kinds[size_t(c)] == CellKind::Text) {
-                    const std::lock_guard lock(*m_holding); // read from several threads at once
-                    const std::string &held = m_utf8->emplace_back(v.toString().toStdString());
-                    cell.kind = db::CellView::Text;
-                    cell.utf8 = held.data();
-                    cell.size = qsizetype(held.size());
-                } else {
-                    cell.kind = db::CellView::Other;
-                }
-                break;
-            default: cell.kind = db::CellView::Other; break;
-            }
-        }
-        return true;
+        if (typed)
+            m_cells.read(rows, kinds[size_t(c)], c, first, count, out);
+        return typed;
     }
 
 private:
-    mutable std::shared_ptr<std::mutex> m_holding = std::make_shared<std::mutex>();
-    mutable std::shared_ptr<std::deque<std::string>> m_utf8 = std::make_shared<std::deque<std::string>>();
+    HeldCells m_cells;
 };
 
 const QStringList Names{QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("李娜"), QStringLiteral("赵敏"),

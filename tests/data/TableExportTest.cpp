@@ -1,3 +1,4 @@
+#include "HeldCells.h"
 #include "ReadBack.h"
 #include "TableExport.h"
 #include "TablePrinter.h"
@@ -29,6 +30,20 @@ public:
     CellKind kind(int c) const override { return kinds[size_t(c)]; }
     int rowCount() const override { return int(rows.size()); }
     QVariant value(int r, int c) const override { return rows[size_t(r)][size_t(c)]; }
+};
+
+// The same, its columns read whole as a recordset grid's are.
+class HeldSource : public VectorSource {
+public:
+    explicit HeldSource(const VectorSource &from) : VectorSource(from) {}
+    bool readColumn(int c, int first, int count, db::CellView *out) const override
+    {
+        m_cells.read(rows, kinds[size_t(c)], c, first, count, out);
+        return true;
+    }
+
+private:
+    HeldCells m_cells;
 };
 
 // An awkward value in the text column or the amount column, and what the
@@ -110,7 +125,12 @@ protected:
 TEST_F(TableExportTest, XlsxCellsReadBackByOpenpyxlWithTheirTypes)
 {
     const VectorSource source = awkwardSource();
+    // Written cell by cell, and from columns read whole: the same file.
+    ASSERT_EQ(data::writeXlsx(HeldSource(source), file("held.xlsx")), data::ExportResult::Written);
+    const QJsonObject held = readback::xlsx(file("held.xlsx"));
+    QFile::remove(file("held.xlsx"));
     ASSERT_EQ(data::writeXlsx(source, file("awkward.xlsx")), data::ExportResult::Written);
+    EXPECT_EQ(readback::xlsx(file("awkward.xlsx")), held);
     expectOnly({QStringLiteral("awkward.xlsx")});
     const QJsonObject book = readback::xlsx(file("awkward.xlsx"));
     EXPECT_EQ(book[QStringLiteral("frozen")].toString(), QStringLiteral("A2"));
