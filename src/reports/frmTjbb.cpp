@@ -30,6 +30,7 @@ struct frmTjbb::Outcome {
     bool failed = false;
     qint32 number = 0;
     QString description;
+    bool lists = false; // the months and departments were read
 };
 
 namespace {
@@ -131,6 +132,7 @@ void frmTjbb::showReport(Report report)
 
 void frmTjbb::refresh()
 {
+    m_listsStale = true;
     run();
 }
 
@@ -175,16 +177,20 @@ void frmTjbb::run()
         std::swap(o.fromMonth, o.toMonth);
     ui->lbStatus->setText(QStringLiteral("正在统计……"));
     db::Connection *connection = m_connection.get();
-    m_watcher.setFuture(QtConcurrent::run([connection, r, o]() {
+    const bool lists = m_listsStale;
+    m_watcher.setFuture(QtConcurrent::run([connection, r, o, lists]() {
         auto outcome = std::make_shared<Outcome>();
         outcome->report = r;
         outcome->used = o;
+        outcome->lists = lists;
         try {
-            outcome->months = reports::closedMonths(*connection);
-            outcome->departments = reports::departments(*connection);
-            // Without a month chosen (or one no longer closed) the newest.
-            if (!outcome->months.contains(o.month))
-                outcome->used.month = outcome->months.value(0);
+            if (lists) {
+                outcome->months = reports::closedMonths(*connection);
+                outcome->departments = reports::departments(*connection);
+                // Without a month chosen (or one no longer closed) the newest.
+                if (!outcome->months.contains(o.month))
+                    outcome->used.month = outcome->months.value(0);
+            }
             outcome->rs = reports::run(*connection, r, outcome->used);
         } catch (const db::DbError &e) {
             outcome->failed = true;
@@ -217,7 +223,10 @@ void frmTjbb::finished()
         run();
         return;
     }
-    fillOptions(*outcome);
+    if (outcome->lists && !outcome->failed) {
+        fillOptions(*outcome);
+        m_listsStale = false;
+    }
     if (outcome->failed) {
         ui->lbStatus->setText(QStringLiteral("统计失败：%1").arg(outcome->description));
         critical(outcome->description, QString::number(outcome->number));
@@ -261,8 +270,10 @@ void frmTjbb::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // Back from another window that may have saved: the figures as they are now.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_view->chart())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_view->chart()) {
+        m_listsStale = true;
         run();
+    }
 }
 
 void frmTjbb::renderChart(QPainter &painter, const QRectF &target)

@@ -25,7 +25,8 @@ public:
     // Lists `report` and reads its figures.
     void showReport(reports::Report report);
     reports::Report report() const;
-    // Reads the figures of the report shown again.
+    // Reads the figures of the report shown again, and the closed months and
+    // departments offered.
     void refresh();
     // A query is under way.
     bool busy() const { return m_watcher.isRunning(); }
@@ -65,6 +66,9 @@ private:
     QFutureWatcher<std::shared_ptr<Outcome>> m_watcher;
     bool m_again = false;
     bool m_filling = false;
+    // The closed months and departments are read again with the next figures
+    // (at the start, on 刷新 and when the window comes back to the front).
+    bool m_listsStale = true;
     db::Recordset m_rs;
     reports::ChartData m_data;
     reports::Options m_shown;
