@@ -291,9 +291,7 @@ bool frmTjbb::saveChart(const QString &path)
         const data::GridTableSource source(*ui->MSHF);
         try {
             data::writePdf(source, path, data::GridTools::headingFor(windowTitle()), {},
-                           [this](QPainter &p, const QRectF &area, double) {
-                               renderChart(p, QRectF(area.left(), area.top(), area.width(), area.width() * 0.62));
-                           });
+                           [this](QPainter &p, const QRectF &area, double) { renderChart(p, area); });
         } catch (const data::ExportError &e) {
             critical(e.text());
             return false;
@@ -328,18 +326,18 @@ void frmTjbb::saveChartAs()
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
         path += chosen == PdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".png");
-    if (saveChart(path))
-        forms::MsgBox(QStringLiteral("图表已保存到\n%1").arg(path), {forms::Buttons::OK, forms::Icon::Information},
-                      QStringLiteral("保存图表"));
+    if (!saveChart(path))
+        return;
+    data::GridTools::rememberFolderOf(path);
+    forms::MsgBox(QStringLiteral("图表已保存到\n%1").arg(path), {forms::Buttons::OK, forms::Icon::Information},
+                  QStringLiteral("保存图表"));
 }
 
 void frmTjbb::printTo(QPrinter &printer)
 {
     const data::GridTableSource source(*ui->MSHF);
     data::TablePrinter table(source, data::GridTools::headingFor(windowTitle()));
-    table.setLeadPage([this](QPainter &p, const QRectF &area, double) {
-        renderChart(p, QRectF(area.left(), area.top(), area.width(), area.width() * 0.62));
-    });
+    table.setLeadPage([this](QPainter &p, const QRectF &area, double) { renderChart(p, area); });
     try {
         table.paint(printer);
     } catch (const data::ExportError &e) {

@@ -37,12 +37,12 @@ public:
     QChartView *chartView() const { return m_view; }
     QString chartTitle() const;
 
-    // The chart as a PNG (the chart alone) or a PDF (the chart, then its
+    // The chart as a PNG (the chart alone) or a PDF (the chart above its
     // table), by the file's suffix; says why when it cannot. True when written.
     bool saveChart(const QString &path);
     // Asks for the file, then saveChart.
     void saveChartAs();
-    // The chart on the first page, then the table.
+    // The chart above the table.
     void printTo(QPrinter &printer);
     void print();
 
