@@ -163,7 +163,7 @@ TablePrinter::Layout TablePrinter::layoutFor(QPagedPaintDevice &device) const
     l.rowsPerPage = std::max(1, int(tableHeight / l.rowHeight));
     l.firstRows = l.rowsPerPage;
     if (m_lead) {
-        l.leadHeight = l.page.height() * m_leadShare;
+        l.leadHeight = std::min(l.page.width() * m_leadAspect, l.page.height() * 0.6);
         l.firstRows = std::max(0, int((tableHeight - l.leadHeight) / l.rowHeight));
     }
     const int rows = m_source.rowCount();
@@ -253,12 +253,13 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
 }
 
 ExportResult writePdf(const TableSource &source, const QString &path, const PageHeading &heading,
-                      const ExportProgress &progress, const LeadPage &lead)
+                      const ExportProgress &progress, const LeadPage &lead, double leadHeightPerWidth)
 {
     ReplacingFile file(path);
     DescriptorDevice out(file.descriptor());
     TablePrinter printer(source, heading);
-    printer.setLeadPage(lead);
+    if (lead)
+        printer.setLeadPage(lead, leadHeightPerWidth);
     ExportResult result = ExportResult::Cancelled;
     {
         QPdfWriter pdf(&out);

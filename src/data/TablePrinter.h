@@ -33,11 +33,12 @@ class TablePrinter {
 public:
     TablePrinter(const TableSource &source, PageHeading heading);
 
-    // Draws `lead` on the first page above the table, in `share` of the page's height.
-    void setLeadPage(LeadPage lead, double share = 0.5)
+    // Draws `lead` on the first page above the table, as high as `heightPerWidth`
+    // times the page's width (at most three fifths of the page).
+    void setLeadPage(LeadPage lead, double heightPerWidth = 0.5)
     {
         m_lead = std::move(lead);
-        m_leadShare = share;
+        m_leadAspect = heightPerWidth;
     }
 
     // Landscape when the columns at their natural widths do not fit the
@@ -56,13 +57,13 @@ private:
     PageHeading m_heading;
     QVector<double> m_natural; // natural column widths, in points
     LeadPage m_lead;
-    double m_leadShare = 0;
+    double m_leadAspect = 0;
 };
 
 // The table as a PDF file at `path` (A4, upright or landscape as it fits),
 // written under a temporary name and renamed when whole, as the exports are.
-// With `lead`, the first page shows it above the table.
+// With `lead`, the first page shows it above the table (see setLeadPage).
 ExportResult writePdf(const TableSource &source, const QString &path, const PageHeading &heading,
-                      const ExportProgress &progress = {}, const LeadPage &lead = {});
+                      const ExportProgress &progress = {}, const LeadPage &lead = {}, double leadHeightPerWidth = 0.5);
 
 } // namespace data

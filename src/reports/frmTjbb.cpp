@@ -284,6 +284,11 @@ void frmTjbb::renderChart(QPainter &painter, const QRectF &target)
     chart->scene()->render(&painter, target, chart->sceneBoundingRect(), Qt::KeepAspectRatio);
 }
 
+double frmTjbb::chartAspect() const
+{
+    return m_view->width() > 0 ? double(m_view->height()) / m_view->width() : 0.5;
+}
+
 bool frmTjbb::saveChart(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -291,7 +296,7 @@ bool frmTjbb::saveChart(const QString &path)
         const data::GridTableSource source(*ui->MSHF);
         try {
             data::writePdf(source, path, data::GridTools::headingFor(windowTitle()), {},
-                           [this](QPainter &p, const QRectF &area, double) { renderChart(p, area); });
+                           [this](QPainter &p, const QRectF &area, double) { renderChart(p, area); }, chartAspect());
         } catch (const data::ExportError &e) {
             critical(e.text());
             return false;
@@ -337,7 +342,7 @@ void frmTjbb::printTo(QPrinter &printer)
 {
     const data::GridTableSource source(*ui->MSHF);
     data::TablePrinter table(source, data::GridTools::headingFor(windowTitle()));
-    table.setLeadPage([this](QPainter &p, const QRectF &area, double) { renderChart(p, area); });
+    table.setLeadPage([this](QPainter &p, const QRectF &area, double) { renderChart(p, area); }, chartAspect());
     try {
         table.paint(printer);
     } catch (const data::ExportError &e) {

@@ -60,6 +60,7 @@ private:
     void showOptions();
     void fillOptions(const Outcome &outcome);
     void renderChart(QPainter &painter, const QRectF &target);
+    double chartAspect() const; // height per width, as on screen
 
     std::unique_ptr<Ui::frmTjbb> ui;
     std::unique_ptr<db::Connection> m_connection;
