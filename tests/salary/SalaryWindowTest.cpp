@@ -1,9 +1,13 @@
 #include "FlexGrid.h"
 #include "PersonnelFixture.h"
+#include "PaintRecorder.h"
 #include "ShownWindow.h"
 #include "clsYggz.h"
 #include "frmYggz.h"
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -366,3 +370,79 @@ TEST_F(SalaryWindowTest, ASaveInAnotherProcessShowsOnlyAfterThisWindowRequeries)
 }
 
 } // namespace
+
+// A save repaints what it changed and nothing else, and the window then looks
+// as a full repaint draws it. Case "last_row": the last row on screen is
+// modified; "added_off_screen": a row is added below the rows on screen.
+struct ConfinedSave {
+    const char *name;
+    bool modify;
+};
+
+void PrintTo(const ConfinedSave &c, std::ostream *os) { *os << c.name; }
+
+class SalaryConfinedSave : public SalaryWindowTest, public ::testing::WithParamInterface<ConfinedSave> {
+protected:
+    // The window's pixels as they stand on its screen.
+    QImage shown() { return window->screen()->grabWindow(window->winId()).toImage(); }
+};
+
+TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
+{
+    const ConfinedSave &c = GetParam();
+    for (int i = 1; i <= 30; ++i)
+        insertExample(QStringLiteral("员工%1").arg(i));
+    open();
+    forms::FlexGrid *g = grid();
+    if (c.modify) {
+        g->activateRow(30);
+        type("txtFdx", QStringLiteral("4321"));
+    } else {
+        click("cmdAdd");
+        typeExample(QStringLiteral("新人"));
+    }
+    // No blinking cursor between the two pictures.
+    if (QWidget *focus = window->focusWidget())
+        focus->clearFocus();
+    QTest::qWait(20);
+    const QString above = g->textMatrix(29, 3);
+    QRegion painted;
+    QList<const QWidget *> widgets;
+    {
+        testsupport::PaintRecorder recorder(window.get());
+        get<QPushButton>("cmdSave")->click();
+        QTest::qWait(20);
+        painted = recorder.painted(g->viewport());
+        widgets = recorder.widgets();
+    }
+    ASSERT_TRUE(calls.empty());
+    EXPECT_EQ(g->textMatrix(30, 3), c.modify ? QStringLiteral("4321") : QStringLiteral("3000"));
+    EXPECT_EQ(g->textMatrix(29, 3), above);
+    EXPECT_EQ(g->Rows(), c.modify ? 31 : 32);
+    EXPECT_EQ(text("txtFdx"), c.modify ? QStringLiteral("4321") : QStringLiteral("3000"));
+    EXPECT_EQ(text("txtVcxm"), c.modify ? QStringLiteral("员工30") : QStringLiteral("新人"));
+
+    // The modified row's band (with its selection frame) is all the grid
+    // repaints; a row added out of sight repaints none; no box, no header.
+    QRegion allowed;
+    if (c.modify) {
+        const QRect cell = g->cellRect(30, 1);
+        ASSERT_FALSE(cell.isEmpty());
+        allowed = QRect(0, cell.top() - 1, g->viewport()->width(), cell.height() + 3);
+    }
+    EXPECT_TRUE((painted - allowed).isEmpty()) << "grid repainted " << painted.boundingRect().y() << "+"
+                                               << painted.boundingRect().height();
+    for (const QWidget *w : widgets) {
+        EXPECT_FALSE(qobject_cast<const QLineEdit *>(w)) << w->objectName().toStdString();
+        EXPECT_NE(w, g->horizontalHeader()->viewport()) << "the header was repainted";
+    }
+
+    const QImage after = shown();
+    window->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(after, shown()) << "the window shows other pixels than a full repaint draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(Salary, SalaryConfinedSave,
+                         ::testing::Values(ConfinedSave{"last_row", true}, ConfinedSave{"added_off_screen", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
