@@ -10,6 +10,9 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace db::detail {
@@ -263,12 +266,65 @@ std::unique_ptr<Snapshot> OdbcSession::tableSnapshot(const QString &table)
     return snapshot;
 }
 
+namespace {
+
+// Reads one value by SQLGetData into `value`, in pieces when long. False for Null.
+bool readPieces(const OdbcHandle &stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::vector<char> &buffer,
+                QByteArray &value, const std::function<void(SQLRETURN)> &check)
+{
+    const SQLLEN terminator = cType == SQL_C_BINARY ? 0 : SQLLEN(sizeof(SQLWCHAR));
+    value.clear();
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN g = SQLGetData(stmt.get(), column, cType, buffer.data(), SQLLEN(buffer.size()), &indicator);
+        if (g == SQL_NO_DATA)
+            return true;
+        check(g);
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const SQLLEN room = SQLLEN(buffer.size()) - terminator;
+        const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+        value.append(buffer.data(), qsizetype(got));
+        if (g == SQL_SUCCESS)
+            return true;
+    }
+}
+
+QByteArray utf8Of(const char16_t *units, qsizetype count)
+{
+    return QStringView(units, count).toUtf8();
+}
+
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.ffffff]", as the driver writes them as text.
+qsizetype formatDate(char *out, int year, int month, int day)
+{
+    return std::snprintf(out, 16, "%04d-%02d-%02d", year, month, day);
+}
+
+qsizetype formatStamp(char *out, const SQL_TIMESTAMP_STRUCT &t)
+{
+    qsizetype n = formatDate(out, t.year, t.month, t.day);
+    n += std::snprintf(out + n, 16, " %02d:%02d:%02d", t.hour, t.minute, t.second);
+    if (t.fraction != 0) {
+        n += std::snprintf(out + n, 16, ".%06u", unsigned(t.fraction / 1000));
+        while (out[n - 1] == '0')
+            --n;
+    }
+    return n;
+}
+
+// Rows per block, and the text buffers' bounds (UTF-16 units with the terminator).
+constexpr SQLULEN BlockRows = 256;
+constexpr SQLLEN FirstTextUnits = 64;
+constexpr SQLLEN MostTextUnits = 4096;
+
+} // namespace
+
 void OdbcSession::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, int rowidColumn)
 {
-    SQLHANDLE h = stmt.get();
     SQLSMALLINT resultColumns = 0;
-    check(stmt, SQLNumResultCols(h, &resultColumns), QStringLiteral("读取结果失败"));
-    // Result column -> snapshot column; -1 for the row identity.
+    check(stmt, SQLNumResultCols(stmt.get(), &resultColumns), QStringLiteral("读取结果失败"));
+    // Result column -> snapshot column; -1 for the row identity, -2 not read.
     std::vector<int> target;
     for (int r = 0, c = 0; r < resultColumns; ++r) {
         if (r == rowidColumn)
@@ -276,18 +332,187 @@ void OdbcSession::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, in
         else if (r >= firstColumn)
             target.push_back(c++);
         else
-            target.push_back(-2); // not read
+            target.push_back(-2);
     }
+    // The server's columns hold only values of their type, so they can be
+    // bound; a file's may hold anything in any row, and long binary values
+    // come in pieces.
+    bool blocks = m_dialect->engine() == Dialect::Engine::Postgres;
+    for (const int c : target)
+        if (c >= 0 && snapshot.columnType(c) == FieldType::Binary && !snapshot.sizeOnly(c))
+            blocks = false;
+    if (blocks)
+        fillBlocks(stmt, snapshot, target);
+    else
+        fillByCell(stmt, snapshot, target);
+    snapshot.finish();
+}
+
+void OdbcSession::fillBlocks(OdbcHandle &stmt, Snapshot &snapshot, const std::vector<int> &target)
+{
+    enum class Kind { Integer, Real, Date, Stamp, Text };
+    struct Column {
+        SQLUSMALLINT number = 0; // in the result, from 1
+        int target = 0;
+        Kind kind = Kind::Text;
+        SQLLEN width = 0; // bytes per row
+        std::vector<char> data;
+        std::vector<SQLLEN> indicators;
+        SQLLEN longest = 0; // of the texts too long for the buffer in this block, in units
+    };
+    SQLHANDLE h = stmt.get();
+    const QString failed = QStringLiteral("读取结果失败");
+    std::vector<Column> columns;
+    const auto bind = [&](Column &col) {
+        static constexpr SQLSMALLINT cTypes[] = {SQL_C_SBIGINT, SQL_C_DOUBLE, SQL_C_TYPE_DATE, SQL_C_TYPE_TIMESTAMP,
+                                                 SQL_C_WCHAR};
+        col.data.assign(size_t(col.width) * BlockRows, '\0');
+        col.indicators.assign(BlockRows, 0);
+        check(stmt, SQLBindCol(h, col.number, cTypes[int(col.kind)], col.data.data(), col.width, col.indicators.data()),
+              failed);
+    };
+    for (size_t r = 0; r < target.size(); ++r) {
+        const int c = target[r];
+        if (c == -2)
+            continue;
+        Column col;
+        col.number = SQLUSMALLINT(r + 1);
+        col.target = c;
+        if (c == -1 || snapshot.sizeOnly(c) || snapshot.columnType(c) == FieldType::Integer) {
+            col.kind = Kind::Integer;
+            col.width = sizeof(SQLBIGINT);
+        } else if (snapshot.columnType(c) == FieldType::Number) {
+            col.kind = Kind::Real;
+            col.width = sizeof(double);
+        } else if (snapshot.columnType(c) == FieldType::Date) {
+            col.kind = Kind::Date;
+            col.width = sizeof(SQL_DATE_STRUCT);
+        } else if (snapshot.columnType(c) == FieldType::DateTime) {
+            col.kind = Kind::Stamp;
+            col.width = sizeof(SQL_TIMESTAMP_STRUCT);
+        } else {
+            // A declared size fits its values (in characters, so a character
+            // outside the basic plane may still need more); text without one
+            // starts small and grows to what the rows hold.
+            SQLLEN declared = 0;
+            SQLColAttributeW(h, col.number, SQL_DESC_LENGTH, nullptr, 0, nullptr, &declared);
+            const SQLLEN units = declared > 0 && declared < MostTextUnits ? declared + 1 : FirstTextUnits;
+            col.kind = Kind::Text;
+            col.width = units * SQLLEN(sizeof(SQLWCHAR));
+        }
+        bind(col);
+        columns.push_back(std::move(col));
+    }
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(BlockRows, SQL_ROW_SUCCESS);
+    check(stmt, SQLSetStmtAttrW(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0),
+          failed);
+    check(stmt, SQLSetStmtAttrW(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BlockRows), 0), failed);
+    check(stmt, SQLSetStmtAttrW(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), failed);
+    check(stmt, SQLSetStmtAttrW(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0), failed);
+    std::vector<char> pieces(8192);
+    QByteArray value;
+    char formatted[48];
+    for (;;) {
+        const SQLRETURN rc = SQLFetchScroll(h, SQL_FETCH_NEXT, 0);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(stmt, rc, failed);
+        for (SQLULEN i = 0; i < fetched; ++i) {
+            if (status[i] == SQL_ROW_ERROR)
+                throw DbError(Err::Fail, failed);
+            for (Column &col : columns) {
+                const SQLLEN indicator = col.indicators[i];
+                const char *cell = col.data.data() + size_t(col.width) * i;
+                if (col.target == -1) {
+                    SQLBIGINT n;
+                    std::memcpy(&n, cell, sizeof n);
+                    snapshot.appendRowid(n);
+                    continue;
+                }
+                if (indicator == SQL_NULL_DATA) {
+                    snapshot.appendNull(col.target);
+                    continue;
+                }
+                switch (col.kind) {
+                case Kind::Integer: {
+                    SQLBIGINT n;
+                    std::memcpy(&n, cell, sizeof n);
+                    if (snapshot.sizeOnly(col.target))
+                        snapshot.appendSize(col.target, n);
+                    else
+                        snapshot.appendInteger(col.target, n);
+                    break;
+                }
+                case Kind::Real: {
+                    double d;
+                    std::memcpy(&d, cell, sizeof d);
+                    snapshot.appendReal(col.target, d);
+                    break;
+                }
+                case Kind::Date: {
+                    SQL_DATE_STRUCT d;
+                    std::memcpy(&d, cell, sizeof d);
+                    snapshot.appendText(col.target, formatted, formatDate(formatted, d.year, d.month, d.day));
+                    break;
+                }
+                case Kind::Stamp: {
+                    SQL_TIMESTAMP_STRUCT t;
+                    std::memcpy(&t, cell, sizeof t);
+                    snapshot.appendText(col.target, formatted, formatStamp(formatted, t));
+                    break;
+                }
+                case Kind::Text: {
+                    const SQLLEN room = col.width - SQLLEN(sizeof(SQLWCHAR));
+                    if (indicator != SQL_NO_TOTAL && indicator <= room) {
+                        const QByteArray utf8 =
+                            utf8Of(reinterpret_cast<const char16_t *>(cell), qsizetype(indicator) / 2);
+                        snapshot.appendText(col.target, utf8.constData(), utf8.size());
+                        break;
+                    }
+                    // Longer than the buffer: this value is read again whole.
+                    check(stmt, SQLSetPos(h, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), failed);
+                    if (!readPieces(stmt, col.number, SQL_C_WCHAR, pieces, value,
+                                    [&](SQLRETURN g) { check(stmt, g, failed); })) {
+                        snapshot.appendNull(col.target);
+                        break;
+                    }
+                    const QByteArray utf8 =
+                        utf8Of(reinterpret_cast<const char16_t *>(value.constData()), value.size() / 2);
+                    snapshot.appendText(col.target, utf8.constData(), utf8.size());
+                    col.longest = std::max(col.longest, SQLLEN(value.size() / 2) + 1);
+                    break;
+                }
+                }
+            }
+            snapshot.endRow();
+        }
+        // A column whose texts outgrew its buffer gets room for them in the next blocks.
+        for (Column &col : columns) {
+            if (col.longest > 0 && col.width < MostTextUnits * SQLLEN(sizeof(SQLWCHAR))) {
+                col.width = std::min(MostTextUnits, std::max(col.longest, col.width)) * SQLLEN(sizeof(SQLWCHAR));
+                bind(col);
+            }
+            col.longest = 0;
+        }
+    }
+    SQLFreeStmt(h, SQL_UNBIND);
+}
+
+void OdbcSession::fillByCell(OdbcHandle &stmt, Snapshot &snapshot, const std::vector<int> &target)
+{
+    SQLHANDLE h = stmt.get();
     const bool strictTypes = m_dialect->engine() == Dialect::Engine::Postgres;
+    const QString failed = QStringLiteral("读取结果失败");
     std::vector<char> buffer(8192);
     QByteArray value;
     for (;;) {
         const SQLRETURN rc = SQLFetch(h);
         if (rc == SQL_NO_DATA)
             break;
-        check(stmt, rc, QStringLiteral("读取结果失败"));
-        for (int r = 0; r < resultColumns; ++r) {
-            const int c = target[size_t(r)];
+        check(stmt, rc, failed);
+        for (size_t r = 0; r < target.size(); ++r) {
+            const int c = target[r];
             if (c == -2)
                 continue;
             // The server's columns hold only values of their type: numbers come as numbers.
@@ -299,7 +524,7 @@ void OdbcSession::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, in
                 SQLLEN indicator = 0;
                 check(stmt, SQLGetData(h, SQLUSMALLINT(r + 1), real ? SQL_C_DOUBLE : SQL_C_SBIGINT,
                                        real ? static_cast<SQLPOINTER>(&d) : static_cast<SQLPOINTER>(&n), 0, &indicator),
-                      QStringLiteral("读取结果失败"));
+                      failed);
                 if (c == -1)
                     snapshot.appendRowid(n);
                 else if (indicator == SQL_NULL_DATA)
@@ -313,28 +538,8 @@ void OdbcSession::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, in
                 continue;
             }
             const bool binary = c >= 0 && snapshot.columnType(c) == FieldType::Binary && !snapshot.sizeOnly(c);
-            const SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_WCHAR;
-            const SQLLEN terminator = binary ? 0 : SQLLEN(sizeof(SQLWCHAR));
-            value.clear();
-            bool isNull = false;
-            // Long values come in pieces.
-            for (;;) {
-                SQLLEN indicator = 0;
-                const SQLRETURN g = SQLGetData(h, SQLUSMALLINT(r + 1), cType, buffer.data(), SQLLEN(buffer.size()),
-                                               &indicator);
-                if (g == SQL_NO_DATA)
-                    break;
-                check(stmt, g, QStringLiteral("读取结果失败"));
-                if (indicator == SQL_NULL_DATA) {
-                    isNull = true;
-                    break;
-                }
-                const SQLLEN room = SQLLEN(buffer.size()) - terminator;
-                const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
-                value.append(buffer.data(), qsizetype(got));
-                if (g == SQL_SUCCESS)
-                    break;
-            }
+            const bool isNull = !readPieces(stmt, SQLUSMALLINT(r + 1), binary ? SQL_C_BINARY : SQL_C_WCHAR, buffer,
+                                            value, [&](SQLRETURN g) { check(stmt, g, failed); });
             const QString text = binary ? QString()
                                         : QString::fromUtf16(reinterpret_cast<const char16_t *>(value.constData()),
                                                              value.size() / 2);
@@ -369,7 +574,6 @@ void OdbcSession::fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, in
         }
         snapshot.endRow();
     }
-    snapshot.finish();
 }
 
 int OdbcSession::execute(const QString &sql, const QVector<QVariant> &parameters, const std::atomic<bool> *givenUp)

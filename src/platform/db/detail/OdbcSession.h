@@ -59,6 +59,10 @@ private:
     // columns are the result's from `firstColumn` on; column `rowidColumn`
     // (-1: none) goes to the rowids.
     void fill(OdbcHandle &stmt, Snapshot &snapshot, int firstColumn, int rowidColumn);
+    // fill() on the server: the rows come in blocks into bound arrays, and
+    // only a text longer than its buffer is read again by itself.
+    void fillBlocks(OdbcHandle &stmt, Snapshot &snapshot, const std::vector<int> &target);
+    void fillByCell(OdbcHandle &stmt, Snapshot &snapshot, const std::vector<int> &target);
     struct Described {
         QString name;
         std::optional<FieldType> type;
