@@ -1,10 +1,13 @@
 #include "FlexGrid.h"
+#include "detail/BackgroundRead.h"
 #include "PersonnelFixture.h"
 #include "PaintRecorder.h"
 #include "ShownWindow.h"
 #include "clsYggz.h"
 #include "frmYggz.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QScreen>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <sqlite3.h>
+#include <functional>
 #include <memory>
 
 #ifndef SALARY_PEER
@@ -446,3 +450,136 @@ TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
 INSTANTIATE_TEST_SUITE_P(Salary, SalaryConfinedSave,
                          ::testing::Values(ConfinedSave{"last_row", true}, ConfinedSave{"added_off_screen", false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A window over more rows than it reads at once: the first rows are there as
+// it opens, the rest comes in the background. The reader is held after its
+// first rows until something waits for the whole, so what the window does
+// meanwhile shows.
+class SalaryFirstRows : public SalaryWindowTest {
+public:
+    // For the actions of a case table.
+    using SalaryWindowTest::click;
+    using SalaryWindowTest::grid;
+    using SalaryWindowTest::type;
+    using SalaryWindowTest::typeExample;
+
+protected:
+    static constexpr int Rows = 3000;
+    void SetUp() override
+    {
+        SalaryWindowTest::SetUp();
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                            " insert into tbyggz select '人事部', '员工' || i, 3000 + i, 200, 500, 100, 300, 150,"
+                            " 240, 60, 300, 85, 1 from n")
+                 .arg(Rows));
+        db::detail::BackgroundRead::holdAfterFirstRows(true);
+    }
+    void TearDown() override
+    {
+        db::detail::BackgroundRead::holdAfterFirstRows(false);
+        SalaryWindowTest::TearDown();
+    }
+};
+
+TEST_F(SalaryFirstRows, TheFirstRowsServeWhileTheRestIsReadAndThenTheGridShowsThemAll)
+{
+    open();
+    ASSERT_TRUE(calls.empty());
+    EXPECT_TRUE(controller()->rs.reading());
+    const int first = grid()->Rows() - 1;
+    EXPECT_GT(first, 20);
+    EXPECT_LT(first, Rows);
+    grid()->activateRow(5);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("员工5"));
+    EXPECT_EQ(text("txtFdx"), QStringLiteral("3005"));
+    EXPECT_TRUE(controller()->rs.reading());
+
+    db::detail::BackgroundRead::holdAfterFirstRows(false);
+    QTRY_COMPARE(grid()->Rows(), Rows + 1);
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_EQ(grid()->textMatrix(Rows, 2), QStringLiteral("员工%1").arg(Rows));
+    EXPECT_EQ(grid()->Row(), 5);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("员工5"));
+    EXPECT_TRUE(calls.empty());
+}
+
+// What needs every row waits for the read and acts on all of them.
+struct WholeAction {
+    const char *name;
+    std::function<void(SalaryFirstRows &)> act;
+    int rows;              // in the grid after it
+    const char *shownName; // in the name box after it
+};
+
+void PrintTo(const WholeAction &c, std::ostream *os) { *os << c.name; }
+
+class SalaryWholeAction : public SalaryFirstRows, public ::testing::WithParamInterface<WholeAction> {};
+
+TEST_P(SalaryWholeAction, WaitsForTheReadAndActsOnEveryRow)
+{
+    const WholeAction &c = GetParam();
+    open();
+    ASSERT_TRUE(controller()->rs.reading());
+    c.act(*this);
+    EXPECT_TRUE(calls.size() <= 1 && (calls.empty() || calls[0].title == QStringLiteral("Delete Record")))
+        << calls.size();
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
+    EXPECT_EQ(grid()->Rows(), c.rows + 1);
+    EXPECT_EQ(text("txtVcxm"), QString::fromUtf8(c.shownName));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbyggz")).toInt(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Salary, SalaryWholeAction, ::testing::Values(
+    WholeAction{"ctrl_end",
+                [](SalaryFirstRows &t) {
+                    t.grid()->setFocus();
+                    QTest::keyClick(t.grid(), Qt::Key_End, Qt::ControlModifier);
+                    EXPECT_EQ(t.grid()->Row(), 3000);
+                },
+                3000, "员工1"},
+    // The save shows the last row of all, not of the first rows.
+    WholeAction{"save_new_row",
+                [](SalaryFirstRows &t) {
+                    t.click("cmdAdd");
+                    t.typeExample(QStringLiteral("新人"));
+                    t.click("cmdSave");
+                },
+                3001, "新人"},
+    // A row past the first ones goes, and the grid counts all the others.
+    WholeAction{"delete_a_row_not_yet_shown",
+                [](SalaryFirstRows &t) {
+                    t.type("txtVcxm", QStringLiteral("员工2999"));
+                    t.click("cmdDelete");
+                },
+                2999, "员工1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SalaryFirstRows, AFailedReadOfTheRestIsToldAndTheFirstRowsStay)
+{
+    // The table's last page damaged in the file: the first rows read, the rest cannot.
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(env.databasePath().toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    QFile file(env.databasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    ASSERT_EQ(file.size() % pageSize, 0);
+    ASSERT_TRUE(file.seek(file.size() - pageSize));
+    file.write(QByteArray(int(pageSize), '\x5a'));
+    file.close();
+
+    db::detail::BackgroundRead::holdAfterFirstRows(false);
+    open();
+    ASSERT_GT(grid()->Rows(), 20);
+    QTRY_COMPARE(calls.size(), size_t(1));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_LT(grid()->Rows(), Rows + 1);
+    QTest::qWait(20);
+    EXPECT_EQ(calls.size(), 1u) << "told more than once";
+}

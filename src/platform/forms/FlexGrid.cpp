@@ -1,6 +1,8 @@
 #include "FlexGrid.h"
 
+#include "DbError.h"
 #include "RecordsetModel.h"
+#include "Recordset.h"
 #include "Twips.h"
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -281,6 +283,16 @@ void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    // To the last row of them all: the rows still being read come first.
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model->recordset()
+        && m_model->recordset()->reading()) {
+        try {
+            m_model->recordset()->recordCount();
+        } catch (const db::DbError &) {
+            // The window tells the failure when the read reports it.
+        }
+        setDataSource(m_model->recordset());
+    }
     const int total = m_model->recordCount();
     int record = m_current;
     switch (action) {

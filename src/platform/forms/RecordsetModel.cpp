@@ -24,14 +24,14 @@ bool RecordsetModel::follow(const db::Recordset *rs, std::vector<db::RowEdit> *f
         return false;
     // A map names the rows it was made for: it stays only while they do.
     if (m_mapped)
-        return rs->version() == m_version && rs->recordCount() == m_records;
+        return rs->version() == m_version && rs->rowsRead() == m_records;
     const auto edits = rs->editsSince(m_version);
     if (!edits || edits->size() > MaxFollowedEdits)
         return false;
     qint64 rows = m_total;
     for (const db::RowEdit &e : *edits)
         rows += e.kind == db::RowEdit::Inserted ? e.count : e.kind == db::RowEdit::Removed ? -e.count : 0;
-    if (rows != rs->recordCount())
+    if (rows != rs->rowsRead())
         return false;
     m_total = m_records = int(rows);
     m_version = rs->version();
@@ -87,7 +87,7 @@ bool RecordsetModel::setRecordset(const db::Recordset *rs, std::vector<db::RowEd
     // A recordset whose open failed shows no rows; sizes are read once here so
     // that a later requery cannot make the view ask for rows that are gone.
     if (rs && rs->isOpen()) {
-        m_total = m_records = rs->recordCount();
+        m_total = m_records = rs->rowsRead();
         m_fields = rs->fieldCount();
         m_types.reserve(m_fields);
         for (int c = 0; c < m_fields; ++c)
