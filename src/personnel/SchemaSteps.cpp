@@ -50,6 +50,15 @@ void payrollHistoryStep(SchemaChange &change)
     change.run(QStringLiteral("create index tbgzff_vcxm on tbgzff (vcxm, cyf)"));
 }
 
+// Version 3: the leave history, a row per attendance row a cancellation
+// stamped, kept whatever later happens to that attendance row. The reports
+// read it by the time of the cancellation.
+void leaveHistoryStep(SchemaChange &change)
+{
+    change.createTable(db::leaveHistoryTable());
+    change.run(QStringLiteral("create index tbxjjl_dxjsj on tbxjjl (dxjsj)"));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &schemaSteps()
@@ -57,6 +66,7 @@ const QVector<SchemaStep> &schemaSteps()
     static const QVector<SchemaStep> steps{
         {QStringLiteral("人事表"), personnelTablesStep}, // version 1
         {QStringLiteral("工资发放记录"), payrollHistoryStep}, // version 2
+        {QStringLiteral("销假记录"), leaveHistoryStep}, // version 3
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;
