@@ -50,7 +50,9 @@ data::GridTools *wire(QWidget *window, C *controller, const QStringList &own = {
         controller->rowNumber = g->recordOf(g->Row());
         controller->LocateItems();
     });
-    return new data::GridTools(g, window);
+    auto *tools = new data::GridTools(g, window);
+    tools->setRecordKey(controller->tableName(), controller->keyColumnName());
+    return tools;
 }
 
 } // namespace recordwindow
