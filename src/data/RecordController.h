@@ -114,6 +114,10 @@ public:
     qint32 rowNumber = 0;
 
     QWidget *Form() const { return m_form; }
+    // The table and the key column of update and delete, by which the
+    // change history names this controller's records.
+    const QString &tableName() const { return m_setup.table; }
+    const QString &keyColumnName() const { return m_setup.keyColumn; }
     // Checks that the window has every control the controller names, of a
     // kind that fits, and throws WiringError naming the first that does not.
     void Form(QWidget *vNewValue);
@@ -223,6 +227,16 @@ protected:
     const Setup &setup() const { return m_setup; }
 
 private:
+    // What a read of the rows in the background posts to, on the window's thread.
+    struct ReadGuard : QObject {
+        explicit ReadGuard(RecordController *c) : controller(c) {}
+        RecordController *controller;
+    };
+    // Takes the rest of the rows when their read in the background ends, and
+    // has every wait for it show the wait cursor.
+    void followRead();
+    void readEnded();
+
     void checkWiring(QWidget *form) const;
     bool showsKey(const QString &key) const;
     // A text as a key: without surrounding blanks when the setup says so.
@@ -238,6 +252,7 @@ private:
     void enableButtons(const QStringList &names, bool enabled);
 
     Setup m_setup;
+    std::unique_ptr<ReadGuard> m_readGuard;
     std::unique_ptr<db::Connection> m_connection;
     std::unique_ptr<db::Command> m_command;
     QPointer<QWidget> m_form;
