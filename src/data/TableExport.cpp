@@ -94,27 +94,36 @@ void appendCsvText(std::string &out, const QString &text)
     out.push_back('"');
 }
 
+// What a cell holds for the writers (a photo's presence aside).
+enum class Shape { Nothing, Number, Date, DateTime, Text };
+
+Shape shapeOf(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return Shape::Nothing;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::Int: return Shape::Number;
+    case QMetaType::QDate: return Shape::Date;
+    case QMetaType::QDateTime: return Shape::DateTime;
+    default: return Shape::Text;
+    }
+}
+
 void appendCsvCell(std::string &out, const QVariant &value, CellKind kind)
 {
     if (kind == CellKind::Presence) {
         out.append(value.toBool() ? "有" : "无");
         return;
     }
-    if (value.isNull() || !value.isValid())
-        return;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        appendNumber(out, value);
-        return;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        appendCsvText(out, TableSource::plainText(value, kind));
-        return;
-    default:
-        appendCsvText(out, value.toString());
+    switch (shapeOf(value)) {
+    case Shape::Nothing: return;
+    case Shape::Number: appendNumber(out, value); return;
+    case Shape::Date:
+    case Shape::DateTime: appendCsvText(out, TableSource::plainText(value, kind)); return;
+    case Shape::Text: appendCsvText(out, value.toString()); return;
     }
 }
 
@@ -382,16 +391,12 @@ ExportResult writeXlsx(const TableSource &source, const QString &path, const Exp
             writeText(row, col, TableSource::plainText(value, CellKind::Presence));
             return;
         }
-        if (value.isNull() || !value.isValid())
-            return;
-        switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::LongLong:
-        case QMetaType::Int: writeNumber(row, col, value.toDouble()); break;
-        case QMetaType::QDate: writeDate(row, col, value.toDate().startOfDay(), false, value); break;
-        case QMetaType::QDateTime: writeDate(row, col, value.toDateTime(), true, value); break;
-        default: writeText(row, col, value.toString());
+        switch (shapeOf(value)) {
+        case Shape::Nothing: break;
+        case Shape::Number: writeNumber(row, col, value.toDouble()); break;
+        case Shape::Date: writeDate(row, col, value.toDate().startOfDay(), false, value); break;
+        case Shape::DateTime: writeDate(row, col, value.toDateTime(), true, value); break;
+        case Shape::Text: writeText(row, col, value.toString()); break;
         }
     };
     // A block of rows at a time, each column read at once where the source
