@@ -348,6 +348,8 @@ TEST_F(GridToolsTest, ALongExportShowsItsProgressAndCancelStopsItLeavingNoFile)
     insertRows(Rows, Rows + More, [](int i) { return QStringLiteral("员工%1").arg(i); });
     window = testsupport::showWindow<frmYggz>();
     tools = data::GridTools::of(grid());
+    // The window reads the rows past its first ones in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownRows() == Rows + More; }, 30000));
     ASSERT_EQ(shownRows(), Rows + More);
     const QString folder = env.root() + QStringLiteral("/导出");
     ASSERT_TRUE(QDir().mkpath(folder));
