@@ -258,6 +258,7 @@ void GridTools::setFindText(const QString &text)
         m_matches.clear();
         m_matchedText.clear();
     } else {
+        m_grid->readAll(); // every row, not only those read so far
         if (!m_records)
             m_records = std::make_unique<GridTableSource>(*m_grid, GridTableSource::Order::Records);
         if (!m_finder.isBuilt())
@@ -364,6 +365,7 @@ void GridTools::headerClicked(int column)
     }
     m_sorted.clear();
     if (m_sortColumn > 0) {
+        m_grid->readAll();
         m_records = std::make_unique<GridTableSource>(*m_grid, GridTableSource::Order::Records);
         sortAll();
         header->setSortIndicator(column, m_sortOrder);
@@ -487,6 +489,7 @@ QString GridTools::exportTo(Format format, QString path)
 {
     if (QFileInfo(path).suffix().compare(suffixOf(format), Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + suffixOf(format);
+    m_grid->readAll(); // every row, not only those read so far
     const GridTableSource source(*m_grid);
     const int rows = source.rowCount();
     QProgressDialog progress(QStringLiteral("正在导出 %1 条记录……").arg(rows), QStringLiteral("取消"), 0,
@@ -524,6 +527,7 @@ QString GridTools::exportTo(Format format, QString path)
 
 void GridTools::print()
 {
+    m_grid->readAll();
     const GridTableSource source(*m_grid);
     const TablePrinter table(source, heading());
     QPrinter printer(QPrinter::HighResolution);

@@ -1,3 +1,4 @@
+#include "detail/BackgroundRead.h"
 #include "FlexGrid.h"
 #include "GridTools.h"
 #include "ModalDialog.h"
@@ -379,6 +380,37 @@ TEST_F(GridToolsTest, AFailedExportSaysWhyAndWritesNothing)
     testsupport::expectMessage(calls[0],
                                QStringLiteral("无法写入文件 %1：文件夹不存在（可能已被删除或移走）。请重新选择文件夹。").arg(path),
                                QStringLiteral("导出"), forms::Icon::Critical);
+}
+
+TEST_F(GridToolsTest, FindSortAndExportTakeEveryRowWhileTheRestIsStillRead)
+{
+    // The window opens on its first rows and reads the rest in the
+    // background (held here until someone waits for them): a find, a sort
+    // and an export at once take every row, not those read so far.
+    window.reset();
+    constexpr int All = 3000;
+    insertRows(Rows, All, [](int i) { return QStringLiteral("员工%1").arg(i); });
+    db::detail::BackgroundRead::holdAfterFirstRows(true);
+    struct Release {
+        ~Release() { db::detail::BackgroundRead::holdAfterFirstRows(false); }
+    } release;
+    window = testsupport::showWindow<frmYggz>();
+    tools = data::GridTools::of(grid());
+    ASSERT_TRUE(window->controller()->rs.reading());
+    ASSERT_LT(shownRows(), All);
+
+    find(QStringLiteral("员工2999"));
+    ASSERT_EQ(shownRows(), 1);
+    EXPECT_EQ(gridName(1), QStringLiteral("员工2999"));
+    EXPECT_EQ(tools->findCountText(), QStringLiteral("共 %1 条 / 显示 1 条").arg(All));
+    tools->clearFind();
+    clickHeader(2);
+    EXPECT_EQ(shownRows(), All);
+
+    const QString path = env.root() + QStringLiteral("/all.csv");
+    data::GridTools::setFileChooser([&](QWidget *, const QString &, const QString &, QString *) { return path; });
+    EXPECT_EQ(tools->exportRows(data::GridTools::Format::Csv), path);
+    EXPECT_EQ(readback::csv(path).size(), All + 1);
 }
 
 TEST_F(GridToolsTest, ALongExportShowsItsProgressAndCancelStopsItLeavingNoFile)

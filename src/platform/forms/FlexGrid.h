@@ -88,9 +88,12 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
-private:
-    // A row past those read so far: waits for the rest and binds them.
+    // Waits for the rows still read in the background and binds them all:
+    // a row past those read so far, and what needs every row (a find, a
+    // sort, an export).
     void readAll();
+
+private:
     int rowsOnScreen() const; // wholly shown, at least 1
     int windowCapacity() const;
     int lastTop() const;
