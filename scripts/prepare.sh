@@ -3,7 +3,7 @@
 
 PERLONA_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-charts-dev
   libsqlite3-dev sqlite3 libxlsxwriter-dev python3-openpyxl poppler-utils
   unixodbc-dev unixodbc odbcinst libsqliteodbc
   libsodium-dev libminizip-dev libreoffice-calc-nogui

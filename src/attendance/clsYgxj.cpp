@@ -4,6 +4,7 @@
 #include "Dialect.h"
 #include "MsgBox.h"
 #include "StatusLine.h"
+#include "Transaction.h"
 #include "ProgramValues.h"
 #include <QLabel>
 #include <cmath>
@@ -79,8 +80,10 @@ void clsYgxj::SaveRecord()
         return;
     }
     try {
-        db::Command &command = newCommand();
         const QDateTime now = attendance::Clock::now();
+        // The stamp and its history rows stand or fall together.
+        db::Transaction transaction(connection(), {QStringLiteral("tbygkqxx"), QStringLiteral("tbxjjl")});
+        db::Command &command = newCommand();
         // The days are counted by the database from the bound date, so every
         // row of the name counts from its own leave date; no leave date, no count.
         command.setText(QStringLiteral("update tbygkqxx set vcxm=?, dxjsj=?, iqjts=%1 where trim(vcxm, ' ')=?")
@@ -89,7 +92,17 @@ void clsYgxj::SaveRecord()
         command.addParameter(now);
         command.addParameter(now.date());
         command.addParameter(recordKey());
-        if (command.execute() > 0)
+        const int stamped = command.execute();
+        // The attendance row keeps only the last leave; the history keeps each.
+        db::Command &history = newCommand();
+        history.setText(QStringLiteral("insert into tbxjjl (vcssbm, vcxm, dqjsj, dxjsj, iqjts)"
+                                       " select vcssbm, vcxm, dqjsj, dxjsj, iqjts from tbygkqxx"
+                                       " where trim(vcxm, ' ')=? and dxjsj=?"));
+        history.addParameter(recordKey());
+        history.addParameter(now);
+        history.execute();
+        transaction.commit();
+        if (stamped > 0)
             forms::announce(QStringLiteral("已销假:%1").arg(recordKey()));
         showSaved();
     } catch (const db::DbError &e) {

@@ -369,8 +369,20 @@ QString GridTools::caption() const
 
 PageHeading GridTools::heading() const
 {
-    return {caption(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+    return headingFor(caption());
+}
+
+PageHeading GridTools::headingFor(const QString &title)
+{
+    return {title, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
             operatorName() ? operatorName()() : QString()};
+}
+
+QString GridTools::chooseFile(QWidget *window, const QString &title, const QString &suggested,
+                              const QStringList &filters, QString *chosenFilter)
+{
+    return fileChooser() ? fileChooser()(window, suggested, filters.join(QStringLiteral(";;")), chosenFilter)
+                         : forms::saveFileName(window, title, suggested, filters, chosenFilter);
 }
 
 QString GridTools::defaultName(Format format) const
@@ -391,9 +403,8 @@ QString GridTools::exportRows()
     QString chosenFilter = XlsxFilter;
     const QString filters = QStringList{XlsxFilter, CsvFilter, PdfFilter}.join(QStringLiteral(";;"));
     const QString suggested = lastFolder() + QLatin1Char('/') + defaultName(Format::Xlsx);
-    QString path = fileChooser() ? fileChooser()(m_window, suggested, filters, &chosenFilter)
-                                 : forms::saveFileName(m_window, QStringLiteral("导出"), suggested,
-                                                       filters.split(QStringLiteral(";;")), &chosenFilter);
+    QString path = chooseFile(m_window, QStringLiteral("导出"), suggested, filters.split(QStringLiteral(";;")),
+                              &chosenFilter);
     if (path.isEmpty())
         return {};
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -411,10 +422,7 @@ QString GridTools::exportRows(Format format)
 {
     QString chosenFilter = filterOf(format);
     const QString suggested = lastFolder() + QLatin1Char('/') + defaultName(format);
-    const QString path = fileChooser()
-                             ? fileChooser()(m_window, suggested, filterOf(format), &chosenFilter)
-                             : forms::saveFileName(m_window, QStringLiteral("导出"), suggested,
-                                                   {filterOf(format)}, &chosenFilter);
+    const QString path = chooseFile(m_window, QStringLiteral("导出"), suggested, {filterOf(format)}, &chosenFilter);
     if (path.isEmpty())
         return {};
     return exportTo(format, path);

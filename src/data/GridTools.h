@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,6 +81,12 @@ public:
     using FileChooser = std::function<QString(QWidget *, const QString &suggested, const QString &filters,
                                               QString *chosenFilter)>;
     static void setFileChooser(FileChooser chooser);
+    // The file another writer of the window asks for, through the same seam
+    // (or the file dialog); empty when cancelled.
+    static QString chooseFile(QWidget *window, const QString &title, const QString &suggested,
+                              const QStringList &filters, QString *chosenFilter);
+    // The top of a printed page: `title`, today and the operator.
+    static PageHeading headingFor(const QString &title);
     // Who is printed as the operator on each page; the shell sets it when
     // the sign-in admits someone.
     static void setOperatorName(std::function<QString()> name);

@@ -620,6 +620,13 @@ db::Command &RecordController::newCommand()
     return *m_command;
 }
 
+db::Connection &RecordController::connection()
+{
+    if (!m_connection)
+        throw connectionNotOpen();
+    return *m_connection;
+}
+
 QWidget *RecordController::requireControl(const QString &name) const
 {
     if (QWidget *w = control(name))

@@ -189,6 +189,9 @@ protected:
     // DbError when the connection is not open, saying why it did not open.
     db::Command &newCommand();
     db::DbError connectionNotOpen() const;
+    // The controller's connection, for a transaction over several commands.
+    // Throws DbError as newCommand does.
+    db::Connection &connection();
 
     // The window's control of that object name; nullptr for an empty name.
     template <class T = QWidget> T *control(const QString &name) const

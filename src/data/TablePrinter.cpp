@@ -163,7 +163,7 @@ TablePrinter::Layout TablePrinter::layoutFor(QPagedPaintDevice &device) const
 
 int TablePrinter::pageCount(QPagedPaintDevice &device) const
 {
-    return layoutFor(device).pages;
+    return layoutFor(device).pages + (m_lead ? 1 : 0);
 }
 
 ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress &progress) const
@@ -182,6 +182,14 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
         right[c] = m_source.kind(c) == CellKind::Number;
     const double pad = PadPoints * l.scale;
     const QPen line(QColor(120, 120, 120), 0.5 * l.scale);
+    const int lead = m_lead ? 1 : 0;
+    if (m_lead) {
+        p.save();
+        m_lead(p, l.page, l.scale);
+        p.restore();
+        if (!device.newPage())
+            throw ExportError(QStringLiteral("无法开始新的一页。"));
+    }
 
     const auto drawRow = [&](double y, const auto &textOf, bool header) {
         double x = l.page.left();
@@ -222,7 +230,7 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
             y += l.rowHeight;
         }
         p.drawText(QRectF(l.page.left(), l.page.bottom() - l.footHeight, l.page.width(), l.footHeight),
-                   Qt::AlignCenter, QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(l.pages));
+                   Qt::AlignCenter, QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1 + lead).arg(l.pages + lead));
         if (progress && !progress(last)) {
             p.end();
             return ExportResult::Cancelled;
@@ -233,11 +241,12 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
 }
 
 ExportResult writePdf(const TableSource &source, const QString &path, const PageHeading &heading,
-                      const ExportProgress &progress)
+                      const ExportProgress &progress, const LeadPage &lead)
 {
     ReplacingFile file(path);
     DescriptorDevice out(file.descriptor());
-    const TablePrinter printer(source, heading);
+    TablePrinter printer(source, heading);
+    printer.setLeadPage(lead);
     ExportResult result = ExportResult::Cancelled;
     {
         QPdfWriter pdf(&out);

@@ -5,8 +5,11 @@
 #include <QPageLayout>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QPagedPaintDevice;
+class QPainter;
+class QRectF;
 
 namespace data {
 
@@ -21,9 +24,16 @@ struct PageHeading {
 // page, the captions repeated on every page, "第 n 页 / 共 m 页" at the foot,
 // columns fitted to the page width (elided where they must be), numbers to
 // the right. Chinese is drawn in the CJK font, which a PDF embeds.
+// A page drawn before the table (a chart above the rows it shows), given the
+// printable area in device pixels and the device pixels per point.
+using LeadPage = std::function<void(QPainter &painter, const QRectF &area, double pixelsPerPoint)>;
+
 class TablePrinter {
 public:
     TablePrinter(const TableSource &source, PageHeading heading);
+
+    // Puts `lead` before the table's pages, counted among them.
+    void setLeadPage(LeadPage lead) { m_lead = std::move(lead); }
 
     // Landscape when the columns at their natural widths do not fit the
     // width of `layout` upright.
@@ -40,11 +50,13 @@ private:
     const TableSource &m_source;
     PageHeading m_heading;
     QVector<double> m_natural; // natural column widths, in points
+    LeadPage m_lead;
 };
 
 // The table as a PDF file at `path` (A4, upright or landscape as it fits),
 // written under a temporary name and renamed when whole, as the exports are.
+// With `lead`, that page comes first.
 ExportResult writePdf(const TableSource &source, const QString &path, const PageHeading &heading,
-                      const ExportProgress &progress = {});
+                      const ExportProgress &progress = {}, const LeadPage &lead = {});
 
 } // namespace data

@@ -32,6 +32,13 @@ const PersonnelTable &payrollHistoryTable()
     return table;
 }
 
+const PersonnelTable &leaveHistoryTable()
+{
+    static const PersonnelTable table{QStringLiteral("tbxjjl"), {"vcssbm", "vcxm", "dqjsj", "dxjsj", "iqjts"},
+                                      QString()};
+    return table;
+}
+
 ColumnKind columnKind(const QString &column)
 {
     if (column == QLatin1String("izp"))

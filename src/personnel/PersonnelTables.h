@@ -25,6 +25,13 @@ const QVector<PersonnelTable> &personnelTables();
 //   vcjsr   the operator who closed the month, djssj when (date and time)
 const PersonnelTable &payrollHistoryTable();
 
+// tbxjjl (销假记录), the leave history, added by layout version 3: one row
+// per attendance row a leave cancellation stamped, no key.
+//   vcssbm  department, vcxm employee name, as the attendance row held them
+//   dqjsj   the leave date, dxjsj the cancellation (date and time)
+//   iqjts   the days counted (Null without a leave date)
+const PersonnelTable &leaveHistoryTable();
+
 // What a column holds, told by its name's prefix: f number, d date (dxjsj and
 // djssj a date and time), i whole number, izp bytes, the rest text.
 enum class ColumnKind { Text, Number, Integer, Date, DateTime, Bytes };

@@ -50,7 +50,15 @@ void payrollHistoryStep(SchemaChange &change)
     change.run(QStringLiteral("create index tbgzff_vcxm on tbgzff (vcxm, cyf)"));
 }
 
-// Version 3: on the server, a log of the rows each statement changed, so a
+// Version 3: the leave history, a row per attendance row a cancellation
+// stamped, kept whatever later happens to that attendance row. The reports
+// read it by the time of the cancellation.
+void leaveHistoryStep(SchemaChange &change)
+{
+    change.createTable(db::leaveHistoryTable());
+    change.run(QStringLiteral("create index tbxjjl_dxjsj on tbxjjl (dxjsj)"));
+
+// Version 4: on the server, a log of the rows each statement changed, so a
 // recordset re-reads only those, whoever changed them. Statement triggers
 // with transition tables write it; each entry carries its transaction, so a
 // reader takes in what committed after its snapshot whatever the order of
@@ -138,7 +146,8 @@ const QVector<SchemaStep> &schemaSteps()
     static const QVector<SchemaStep> steps{
         {QStringLiteral("人事表"), personnelTablesStep}, // version 1
         {QStringLiteral("工资发放记录"), payrollHistoryStep}, // version 2
-        {QStringLiteral("服务器变更记录"), changeLogStep}, // version 3
+        {QStringLiteral("销假记录"), leaveHistoryStep}, // version 3
+        {QStringLiteral("服务器变更记录"), changeLogStep}, // version 4
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

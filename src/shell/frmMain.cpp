@@ -11,6 +11,7 @@
 #include "Twips.h"
 #include "frmGzff.h"
 #include "frmImport.h"
+#include "frmTjbb.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -36,6 +37,7 @@ const Route routes[] = {
     {"登录密码修改", [] { forms::showWindow<frmXgmm>(); }},
     {"工资发放", [] { forms::showWindow<frmGzff>(); }},
     {"数据导入", [] { forms::showWindow<frmImport>(); }},
+    {"统计报表", [] { forms::showWindow<frmTjbb>(); }},
 };
 
 const char *const HelpNode = "帮助";
@@ -72,6 +74,7 @@ frmMain::frmMain(QWidget *parent)
     // Windows past the six nodes come after them.
     addNode(root, QStringLiteral("gzff"), QStringLiteral("工资发放"), 5);
     addNode(root, QStringLiteral("import"), QStringLiteral("数据导入"), 2);
+    addNode(root, QStringLiteral("tjbb"), QStringLiteral("统计报表"), 4);
     Panel2->setText(QStringLiteral("当前操作员:") + CurrentOperator);
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);

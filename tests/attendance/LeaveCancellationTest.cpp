@@ -239,6 +239,60 @@ TEST_P(LeaveCancellationTest, AStoredNameWithBlanksIsFoundAndWrittenBackAsShown)
     EXPECT_EQ(value(QStringLiteral("iqjts"), QStringLiteral(" 王五 ")).toInt(), 2);
 }
 
+// The attendance row keeps the last leave only; the history keeps every
+// cancellation, whatever becomes of the attendance row afterwards.
+TEST_P(LeaveCancellationTest, EachCancellationIsKeptInTheLeaveHistoryAfterTheAttendanceRowChanges)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    insertRow(QStringLiteral("李四"), QDate(1900, 1, 1));
+    open();
+    clickRow(1);
+    cancelLeave();
+    clickRow(2);
+    cancelLeave(2);
+    EXPECT_TRUE(calls.empty());
+    const QString history = QStringLiteral("select %1 from tbxjjl order by vcxm, dxjsj");
+    EXPECT_EQ(column(history.arg(QStringLiteral("vcxm"))), (QVariantList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    EXPECT_EQ(column(history.arg(QStringLiteral("vcssbm"))), (QVariantList{QStringLiteral("人事部"), QStringLiteral("人事部")}));
+    EXPECT_EQ(column(history.arg(QStringLiteral("dqjsj"))), (QVariantList{QDate(2004, 5, 3), QDate(1900, 1, 1)}));
+    EXPECT_EQ(column(history.arg(QStringLiteral("dxjsj"))), (QVariantList{Now, Now}));
+    // As the attendance row counted them, the placeholder's count too.
+    EXPECT_EQ(column(history.arg(QStringLiteral("iqjts"))),
+              (QVariantList{2, QDate(1900, 1, 1).daysTo(Now.date())}));
+
+    // A later leave, a renamed department and a deleted row: both cancellations stay as they were.
+    exec(QStringLiteral("update tbygkqxx set dqjsj=?, vcssbm=?, dxjsj=null, iqjts=null where vcxm=?"),
+         {QDate(2004, 6, 1), QStringLiteral("财务部"), QStringLiteral("张三")});
+    exec(QStringLiteral("delete from tbygkqxx where vcxm=?"), {QStringLiteral("李四")});
+    EXPECT_EQ(column(history.arg(QStringLiteral("vcssbm"))), (QVariantList{QStringLiteral("人事部"), QStringLiteral("人事部")}));
+    EXPECT_EQ(column(history.arg(QStringLiteral("dqjsj"))), (QVariantList{QDate(2004, 5, 3), QDate(1900, 1, 1)}));
+
+    // Cancelled again: a second row, the first kept.
+    close();
+    open();
+    clickRow(1);
+    cancelLeave();
+    EXPECT_EQ(column(QStringLiteral("select dqjsj from tbxjjl where vcxm=? order by dqjsj"), {QStringLiteral("张三")}),
+              (QVariantList{QDate(2004, 5, 3), QDate(2004, 6, 1)}));
+    EXPECT_EQ(column(QStringLiteral("select vcssbm from tbxjjl where dqjsj=?"), {QDate(2004, 6, 1)}),
+              QVariantList{QStringLiteral("财务部")});
+}
+
+// The stamp and its history row are one write: without the history table
+// the stamp is not kept either.
+TEST_P(LeaveCancellationTest, AStampWhoseHistoryCannotBeWrittenIsNotKept)
+{
+    insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));
+    exec(QStringLiteral("drop table tbxjjl"));
+    open();
+    clickRow(1);
+    cancelLeave();
+    // Told as the frame tells a refused save.
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(value(QStringLiteral("dxjsj"), QStringLiteral("张三")).isNull());
+    EXPECT_TRUE(value(QStringLiteral("iqjts"), QStringLiteral("张三")).isNull());
+}
+
 TEST_F(LeaveCancellationOnFile, AStampThatCannotBeWrittenSaysWhyAndKeepsTheLabels)
 {
     insertRow(QStringLiteral("张三"), QDate(2004, 5, 3));

@@ -8,6 +8,7 @@
 #include "ShownWindow.h"
 #include "frmGzff.h"
 #include "frmImport.h"
+#include "frmTjbb.h"
 #include "frmMain.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"salary", make<frmYggz>, "salary", "员工工资信息"},
                       WindowCase{"password", make<frmXgmm>, "password", "登录密码修改"},
                       WindowCase{"payroll", make<frmGzff>, "payroll", "工资发放"},
-                      WindowCase{"import", make<frmImport>, "import", "数据导入"}),
+                      WindowCase{"import", make<frmImport>, "import", "数据导入"},
+                      WindowCase{"reports", make<frmTjbb>, "reports", "统计报表"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class HelpProcess : public PersonnelFixture {};

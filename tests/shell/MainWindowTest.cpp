@@ -7,6 +7,7 @@
 #include "ShowWindow.h"
 #include "frmMain.h"
 #include "frmImport.h"
+#include "frmTjbb.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -42,6 +43,8 @@ protected:
     {
         if (item->parent())
             item->parent()->setExpanded(true);
+        // The later nodes lie below the tree's lower edge.
+        tree->scrollToItem(item);
         const QRect rect = tree->visualItemRect(item);
         ASSERT_TRUE(rect.isValid());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
@@ -57,6 +60,7 @@ protected:
         if (forms::isWindowOpen<frmYggz>()) open << QStringLiteral("frmYggz");
         if (forms::isWindowOpen<frmXgmm>()) open << QStringLiteral("frmXgmm");
         if (forms::isWindowOpen<frmImport>()) open << QStringLiteral("frmImport");
+        if (forms::isWindowOpen<frmTjbb>()) open << QStringLiteral("frmTjbb");
         return open;
     }
 
@@ -67,6 +71,7 @@ protected:
         if (name == QLatin1String("frmYggzpj")) return forms::openWindow<frmYggzpj>();
         if (name == QLatin1String("frmYggz")) return forms::openWindow<frmYggz>();
         if (name == QLatin1String("frmImport")) return forms::openWindow<frmImport>();
+        if (name == QLatin1String("frmTjbb")) return forms::openWindow<frmTjbb>();
         return forms::openWindow<frmXgmm>();
     }
 
@@ -103,6 +108,15 @@ TEST_F(MainWindowTest, TreeHasTheCollapsedRootAndTheSixChildrenInOrder)
     EXPECT_DOUBLE_EQ(nodeFont.pointSizeF(), 27.75);
     EXPECT_TRUE(nodeFont.bold() && nodeFont.italic());
     EXPECT_FALSE(main->windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, TheWindowsPastTheSixFollowThemInTheOrderTheyCame)
+{
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QStringList later;
+    for (int i = 6; i < root->childCount(); ++i)
+        later << root->child(i)->text(0);
+    EXPECT_EQ(later.mid(0, 3), (QStringList{QStringLiteral("工资发放"), QStringLiteral("数据导入"), QStringLiteral("统计报表")}));
 }
 
 TEST_F(MainWindowTest, StatusBarNamesTheOperatorAsAtLoad)
@@ -145,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, MainWindowRoute,
                          ::testing::Values(RouteCase{"员工基本信息", "tbYgjbxx"}, RouteCase{"员工考勤信息", "frmYgkqxx"},
                                            RouteCase{"员工工作评价信息", "frmYggzpj"},
                                            RouteCase{"员工工资信息", "frmYggz"}, RouteCase{"登录密码修改", "frmXgmm"},
-                                           RouteCase{"数据导入", "frmImport"}),
+                                           RouteCase{"数据导入", "frmImport"}, RouteCase{"统计报表", "frmTjbb"}),
                          [](const auto &info) { return std::string(info.param.window); });
 
 // The root, and a node whose text is not exactly one of the six, open nothing.

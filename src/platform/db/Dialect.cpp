@@ -28,6 +28,13 @@ QString Dialect::daysFrom(const QString &dateColumn) const
     return QStringLiteral("cast(round(julianday(?) - julianday(date(%1))) as integer)").arg(dateColumn);
 }
 
+QString Dialect::monthOf(const QString &column) const
+{
+    if (m_engine == Engine::Postgres)
+        return QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column);
+    return QStringLiteral("substr(%1, 1, 7)").arg(column);
+}
+
 QString Dialect::readOnlySession() const
 {
     if (m_engine == Engine::Postgres)

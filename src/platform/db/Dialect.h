@@ -22,6 +22,8 @@ public:
     // The whole days from the date in `dateColumn` to a date bound at "?"
     // (a QDate parameter); Null when the column is Null.
     QString daysFrom(const QString &dateColumn) const;
+    // The month of a date or date-and-time column as "YYYY-MM" text.
+    QString monthOf(const QString &column) const;
     // A statement after which the connection only reads.
     QString readOnlySession() const;
     // True where the value of `column` is not that of `expression`, bit for

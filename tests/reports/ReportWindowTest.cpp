@@ -1,0 +1,223 @@
+// The window 统计报表: the figures of the report chosen in the grid, the chart
+// painted with its bars and labels, "无数据" for nothing to count, the chart
+// saved and printed with its table, and the figures read again when shown again.
+#include "FlexGrid.h"
+#include "GridTools.h"
+#include "ReportChart.h"
+#include "ReportsFixture.h"
+#include "frmTjbb.h"
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using reports::Report;
+
+namespace {
+
+class ReportWindow : public ReportsFixture {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        data::GridTools::setFileChooser({});
+        ReportsFixture::TearDown();
+    }
+    // Opens the window (or shows `report` in it) and waits for its figures.
+    void show(Report report)
+    {
+        if (!window) {
+            window = std::make_unique<frmTjbb>();
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        QSignalSpy shown(window.get(), &frmTjbb::reportShown);
+        window->showReport(report);
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+        // A run asked for while one was under way ends with the last wish.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->busy(); }, 10000));
+        ASSERT_EQ(window->report(), report);
+    }
+    forms::FlexGrid *grid() const { return window->findChild<forms::FlexGrid *>(QStringLiteral("MSHF")); }
+    QStringList gridRow(int row) const
+    {
+        QStringList cells;
+        for (int c = 1; c < grid()->Cols(); ++c)
+            cells << grid()->textMatrix(row, c);
+        return cells;
+    }
+    QImage painted() const
+    {
+        window->chartView()->repaint();
+        return window->chartView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // Pixels close to `colour`.
+    static int pixelsOf(const QImage &image, const QColor &colour)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (std::abs(qRed(line[x]) - colour.red()) + std::abs(qGreen(line[x]) - colour.green()) +
+                        std::abs(qBlue(line[x]) - colour.blue()) < 24)
+                    ++n;
+        }
+        return n;
+    }
+    static int darkPixels(const QImage &image, const QRect &area)
+    {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 110)
+                    ++n;
+        return n;
+    }
+    void addStaff()
+    {
+        for (int i = 0; i < 3; ++i)
+            addEmployee({QStringLiteral("研发部"), QStringLiteral("男")});
+        addEmployee({QStringLiteral("财务部"), QStringLiteral("女")});
+    }
+
+    std::unique_ptr<frmTjbb> window;
+};
+
+using ReportWindowTest = OnEngine<ReportWindow>;
+PERLONA_ON_BOTH_ENGINES(ReportWindowTest);
+
+TEST_P(ReportWindowTest, HeadcountByDepartmentIsATableAndBarsWithTheirLabels)
+{
+    addStaff();
+    show(Report::HeadcountByDepartment);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("统计报表 - 各部门人数"));
+    ASSERT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(gridRow(0), (QStringList{QStringLiteral("部门"), QStringLiteral("人数")}));
+    EXPECT_EQ(gridRow(1), (QStringList{QStringLiteral("研发部"), QStringLiteral("3")}));
+    EXPECT_EQ(gridRow(2), (QStringList{QStringLiteral("财务部"), QStringLiteral("1")}));
+
+    QChart *chart = window->chartView()->chart();
+    ASSERT_EQ(chart->series().size(), 1);
+    auto *bars = qobject_cast<QBarSeries *>(chart->series()[0]);
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->isLabelsVisible());
+    ASSERT_EQ(bars->barSets().size(), 1);
+    EXPECT_EQ(bars->barSets()[0]->at(0), 3);
+    EXPECT_EQ(chart->title(), QStringLiteral("各部门人数"));
+
+    // Painted: the bars in their colour, three times as much of the first as of the second.
+    const QImage image = painted();
+    const int filled = pixelsOf(image, reports::seriesColour(0));
+    EXPECT_GT(filled, 2000);
+    // The labels and captions: dark text beside the bars.
+    EXPECT_GT(darkPixels(image, image.rect()), 300);
+}
+
+TEST_P(ReportWindowTest, NothingToCountSaysNoDataInTheChartAndTheTableIsEmpty)
+{
+    show(Report::HeadcountByGender);
+    EXPECT_EQ(grid()->Rows(), 1);
+    EXPECT_TRUE(window->chartData().empty());
+    QChart *chart = window->chartView()->chart();
+    EXPECT_TRUE(chart->series().isEmpty());
+    QStringList texts;
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            texts << text->text();
+    EXPECT_TRUE(texts.contains(reports::NoData));
+    // Drawn across the middle, not an empty frame.
+    const QImage image = painted();
+    const QRect middle(image.width() / 4, image.height() / 3, image.width() / 2, image.height() / 3);
+    EXPECT_GT(darkPixels(image, middle), 100);
+}
+
+TEST_P(ReportWindowTest, ShowingTheReportAgainReadsWhatWasSavedSince)
+{
+    addStaff();
+    show(Report::HeadcountByGender);
+    ASSERT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(qobject_cast<QPieSeries *>(window->chartView()->chart()->series().value(0))->count(), 2);
+    addEmployee({QStringLiteral("财务部"), QVariant()});
+    show(Report::HeadcountByGender);
+    ASSERT_EQ(grid()->Rows(), 4);
+    EXPECT_EQ(gridRow(3), (QStringList{reports::Unfilled, QStringLiteral("1")}));
+}
+
+TEST_P(ReportWindowTest, ThePayrollTrendIsALineOverTheClosedMonths)
+{
+    addPayroll(QStringLiteral("2025-05"), QStringLiteral("研发部"), QStringLiteral("甲"), 1000);
+    addPayroll(QStringLiteral("2025-06"), QStringLiteral("研发部"), QStringLiteral("甲"), 1100);
+    addPayroll(QStringLiteral("2025-06"), QStringLiteral("财务部"), QStringLiteral("乙"), 900);
+    show(Report::NetPayByMonth);
+    ASSERT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(grid()->textMatrix(1, 1), QStringLiteral("2025-05"));
+    auto *line = qobject_cast<QLineSeries *>(window->chartView()->chart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->count(), 2);
+    EXPECT_DOUBLE_EQ(line->at(1).y(), (5 * 1100 + 10 - 5 * 1100 - 35) + (5 * 900 + 10 - 5 * 900 - 35));
+    EXPECT_TRUE(line->pointLabelsVisible());
+    EXPECT_GT(pixelsOf(painted(), reports::seriesColour(0)), 200);
+
+    // One closed month's departments: the month offered is the newest.
+    show(Report::PayrollByDepartment);
+    EXPECT_EQ(window->chartTitle(), QStringLiteral("各部门工资（月份）（2025-06）"));
+    EXPECT_EQ(grid()->Rows(), 3);
+    auto *bars = qobject_cast<QBarSeries *>(window->chartView()->chart()->series().value(0));
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->barSets().size(), 3);
+}
+
+TEST_P(ReportWindowTest, TheChartIsSavedAsAPictureAndAsAPdfWithItsTable)
+{
+    addStaff();
+    show(Report::HeadcountByDepartment);
+    const QString png = env.root() + QStringLiteral("/人数.png");
+    ASSERT_TRUE(window->saveChart(png));
+    QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(pixelsOf(picture.convertToFormat(QImage::Format_RGB32), reports::seriesColour(0)), 4000);
+
+    const QString pdf = env.root() + QStringLiteral("/人数.pdf");
+    // Through the file choice, as the button does.
+    data::GridTools::setFileChooser([&](QWidget *, const QString &, const QString &filters, QString *chosen) {
+        EXPECT_TRUE(filters.contains(QStringLiteral("*.pdf")));
+        *chosen = filters.split(QStringLiteral(";;")).last();
+        return env.root() + QStringLiteral("/人数");
+    });
+    window->saveChartAs();
+    EXPECT_TRUE(calls.empty() || calls.back().icon == forms::Icon::Information);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    // The chart on the first page, the table after it.
+    const QStringList byPage = pages.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(byPage.size(), 2);
+    EXPECT_TRUE(byPage[0].contains(QStringLiteral("各部门人数"))) << byPage[0].toStdString();
+    EXPECT_TRUE(byPage[1].contains(QStringLiteral("研发部"))) << byPage[1].toStdString();
+    EXPECT_TRUE(QString(byPage[1]).remove(QLatin1Char(' ')).contains(QStringLiteral("第2页/共2页"))) << byPage[1].toStdString();
+}
+
+TEST_P(ReportWindowTest, LeaveDaysOfTheMonthsChosen)
+{
+    addLeave(QStringLiteral("人事部"), QStringLiteral("甲"), QDate::currentDate().addDays(-3),
+             QDateTime(QDate::currentDate(), QTime(9, 0)), 3);
+    show(Report::LeaveDaysByDepartment);
+    ASSERT_EQ(grid()->Rows(), 2);
+    EXPECT_EQ(gridRow(1), (QStringList{QStringLiteral("人事部"), QStringLiteral("3"), QStringLiteral("1")}));
+    // The chart draws the days, not the count.
+    auto *bars = qobject_cast<QBarSeries *>(window->chartView()->chart()->series().value(0));
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->barSets().size(), 1);
+    EXPECT_EQ(bars->barSets()[0]->label(), QStringLiteral("销假天数"));
+}
+
+} // namespace
