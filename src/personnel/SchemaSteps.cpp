@@ -57,6 +57,7 @@ void leaveHistoryStep(SchemaChange &change)
 {
     change.createTable(db::leaveHistoryTable());
     change.run(QStringLiteral("create index tbxjjl_dxjsj on tbxjjl (dxjsj)"));
+}
 
 // Version 4: on the server, a log of the rows each statement changed, so a
 // recordset re-reads only those, whoever changed them. Statement triggers
