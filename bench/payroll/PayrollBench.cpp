@@ -4,7 +4,8 @@
 // so the recomputation writes nothing on either side and its share is
 // counted apart ("month_close_recompute_share": the raw recomputation's part
 // of the raw close). Payslips for 1,000 employees as strips in one PDF and
-// as one PDF per employee beside QPdfWriter drawing the same texts alone.
+// as one PDF per employee beside QPdfWriter drawing the same texts alone,
+// in the same fonts, on as many pages (checked through pdftotext).
 // Besides the table: "RATIO <name> <rows> <ours/raw>".
 
 #include "BenchFigures.h"
@@ -28,6 +29,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
 #include <sqlite3.h>
@@ -190,47 +193,151 @@ QVector<payroll::Payslip> slips(int n)
     return out;
 }
 
-// The texts of a strip, as the layout draws them.
-QStringList stripTexts(const payroll::Payslip &s)
+// A text of a payslip and the font the layout draws it in.
+struct Drawn {
+    QString text;
+    int font;
+};
+
+// The fonts of the layouts: a strip's title, captions and values; a half
+// page's title, lines, bold cells, cells and net pay.
+const std::vector<QFont> &rawFonts()
 {
-    QStringList t{QStringLiteral("示例公司  工资条  ") + s.monthText(), QStringLiteral("员工姓名"),
-                  QStringLiteral("所属部门")};
+    static const std::vector<QFont> fonts = [] {
+        std::vector<QFont> f;
+        for (auto [points, bold] : std::vector<std::pair<double, bool>>{
+                 {9, true}, {7.5, true}, {8, false}, {15, true}, {10, false}, {9.5, true}, {9.5, false}, {12, true}}) {
+            QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+            font.setStyleHint(QFont::SansSerif);
+            font.setPointSizeF(points);
+            font.setBold(bold);
+            f.push_back(font);
+        }
+        return f;
+    }();
+    return fonts;
+}
+
+QString figures(const QVariant &v)
+{
+    return payroll::ChineseAmount(v.toDouble()).figures();
+}
+
+QString capitals(const QVariant &v)
+{
+    return QStringLiteral("人民币") + payroll::ChineseAmount(v.toDouble()).capitals();
+}
+
+// The texts of a strip, in the strip's fonts.
+QVector<Drawn> stripTexts(const payroll::Payslip &s)
+{
+    QVector<Drawn> t{{QStringLiteral("示例公司  工资条  ") + s.monthText(), 0}};
+    QStringList captions{QStringLiteral("员工姓名"), QStringLiteral("所属部门")};
     for (const salary::Component &c : salary::components())
-        t << c.caption;
-    t << QStringLiteral("应发合计") << QStringLiteral("扣款合计") << QStringLiteral("实发工资") << s.name
-      << s.department;
+        captions << c.caption;
+    captions << QStringLiteral("应发合计") << QStringLiteral("扣款合计") << QStringLiteral("实发工资");
+    for (const QString &c : captions)
+        t.push_back({c, 1});
+    t.push_back({s.name, 2});
+    t.push_back({s.department, 2});
     for (const QVariant &v : s.components)
-        t << payroll::ChineseAmount(v.toDouble()).figures();
-    t << payroll::ChineseAmount(s.additions.toDouble()).figures()
-      << payroll::ChineseAmount(s.deductions.toDouble()).figures()
-      << payroll::ChineseAmount(s.netPay.toDouble()).figures()
-      << QStringLiteral("实发工资（大写）：人民币") + payroll::ChineseAmount(s.netPay.toDouble()).capitals();
+        t.push_back({figures(v), 2});
+    for (const QVariant &v : {s.additions, s.deductions, s.netPay})
+        t.push_back({figures(v), 2});
+    t.push_back({QStringLiteral("实发工资（大写）：") + capitals(s.netPay), 2});
     return t;
 }
 
-// QPdfWriter drawing the texts alone, `perPage` slips a page, one after another.
-void drawTexts(QPdfWriter &writer, const QVector<payroll::Payslip> &list, int perPage)
+// The texts of a half page, in its fonts.
+QVector<Drawn> halfPageTexts(const payroll::Payslip &s)
+{
+    QVector<Drawn> t{{QStringLiteral("示例公司 工资条"), 3},
+                     {QStringLiteral("月份：") + s.monthText(), 4},
+                     {QStringLiteral("员工姓名：") + s.name, 4},
+                     {QStringLiteral("所属部门：") + s.department, 4}};
+    for (const char *head : {"应发项目", "金额", "扣款项目", "金额"})
+        t.push_back({QString::fromUtf8(head), 5});
+    for (int c = 0; c < salary::components().size(); ++c) {
+        t.push_back({salary::components()[c].caption, 6});
+        t.push_back({figures(s.components[c]), 6});
+    }
+    t.push_back({QStringLiteral("应发合计"), 5});
+    t.push_back({figures(s.additions), 5});
+    t.push_back({QStringLiteral("扣款合计"), 5});
+    t.push_back({figures(s.deductions), 5});
+    t.push_back({QStringLiteral("实发工资：") + figures(s.netPay), 7});
+    t.push_back({QStringLiteral("大写：") + capitals(s.netPay), 7});
+    return t;
+}
+
+// QPdfWriter drawing the texts alone, each in its font, `perPage` slips a
+// page, `columns` texts a line and the last (the capitals) on a line of its
+// own, so that no text runs off the page or over another.
+void drawTexts(QPdfWriter &writer, const QVector<QVector<Drawn>> &slips, int perPage, int columns)
 {
     QPainter p(&writer);
-    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
-    f.setPointSizeF(8);
-    p.setFont(f);
-    const double line = writer.height() / double(perPage * 5);
-    for (int i = 0; i < list.size(); ++i) {
+    const std::vector<QFont> &fonts = rawFonts();
+    int font = -1;
+    const double line = writer.height() / double(perPage * 16);
+    const double cell = writer.width() / double(columns);
+    for (int i = 0; i < slips.size(); ++i) {
         if (i && i % perPage == 0)
             writer.newPage();
-        const QStringList texts = stripTexts(list[i]);
-        const double top = (i % perPage) * 5 * line;
-        const double cell = writer.width() / 16.0;
-        for (int k = 0; k < texts.size(); ++k)
-            p.drawText(QPointF(cell * (k % 16), top + line * (1 + k / 16)), texts[k]);
+        const double top = (i % perPage) * 16 * line;
+        const int last = int(slips[i].size()) - 1;
+        for (int k = 0; k <= last; ++k) {
+            if (slips[i][k].font != font)
+                p.setFont(fonts[size_t(font = slips[i][k].font)]);
+            const int at = k == last ? (k / columns + 1) * columns : k;
+            p.drawText(QPointF(cell * (at % columns), top + line * (1 + at / columns)), slips[i][k].text);
+        }
     }
+}
+
+// The characters a reader extracts from a PDF, in order of their codes:
+// the same for both sides when both drew the same texts.
+QString extractedCharacters(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+    std::sort(text.begin(), text.end());
+    return text;
+}
+
+int pageCount(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(60000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Both sides drew the same characters on as many pages; else the ratio
+// compares different work.
+bool sameWork(benchmark::State &state, const QString &ours, const QString &raw)
+{
+    const QString o = extractedCharacters(ours);
+    if (o.isEmpty() || o != extractedCharacters(raw) || pageCount(ours) != pageCount(raw)) {
+        bench::fail(state, "the raw side drew other texts or pages than the payslips: " + ours.toStdString());
+        return false;
+    }
+    return true;
 }
 
 void BM_PayslipStrips(benchmark::State &state)
 {
     const QVector<payroll::Payslip> list = slips(int(state.range(0)));
+    // The raw side is given its texts.
+    QVector<QVector<Drawn>> texts;
+    for (const payroll::Payslip &s : list)
+        texts << stripTexts(s);
     QTemporaryDir dir;
+    const QString oursFile = dir.filePath(QStringLiteral("ours.pdf")), rawFile = dir.filePath(QStringLiteral("raw.pdf"));
     const payroll::PayslipPrinter printer(QStringLiteral("示例公司"));
     std::vector<double> ours, raws;
     bool oursFirst = true;
@@ -240,24 +347,22 @@ void BM_PayslipStrips(benchmark::State &state)
             [&] {
                 QElapsedTimer t;
                 t.start();
-                printer.writePdf(dir.filePath(QStringLiteral("ours.pdf")), list, payroll::PayslipPrinter::Layout::Strips);
+                printer.writePdf(oursFile, list, payroll::PayslipPrinter::Layout::Strips);
                 ours.push_back(seconds(t));
             },
             [&] {
                 QElapsedTimer t;
                 t.start();
                 {
-                    QPdfWriter writer(dir.filePath(QStringLiteral("raw.pdf")));
+                    QPdfWriter writer(rawFile);
                     writer.setResolution(300);
                     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
-                    drawTexts(writer, list, payroll::PayslipPrinter::stripsPerPage());
+                    drawTexts(writer, texts, payroll::PayslipPrinter::stripsPerPage(), 6);
                 }
                 raws.push_back(seconds(t));
             });
-        if (QFileInfo(dir.filePath(QStringLiteral("ours.pdf"))).size() == 0) {
-            bench::fail(state, "no strips written");
+        if (ours.size() == 1 && !sameWork(state, oursFile, rawFile))
             return;
-        }
         state.SetIterationTime(ours.back());
     }
     const double o = bench::median(ours), r = bench::median(raws);
@@ -269,18 +374,21 @@ void BM_PayslipStrips(benchmark::State &state)
 void BM_PayslipFiles(benchmark::State &state)
 {
     const QVector<payroll::Payslip> list = slips(int(state.range(0)));
+    QVector<QVector<Drawn>> texts;
+    for (const payroll::Payslip &s : list)
+        texts << halfPageTexts(s);
     const payroll::PayslipPrinter printer(QStringLiteral("示例公司"));
     std::vector<double> ours, raws;
     bool oursFirst = true;
     for (auto _ : state) {
         QTemporaryDir ourDir, rawDir;
-        int written = 0;
+        QStringList written;
         bench::inTurn(
             oursFirst,
             [&] {
                 QElapsedTimer t;
                 t.start();
-                written = int(printer.writeFiles(ourDir.path(), list, {}).size());
+                written = printer.writeFiles(ourDir.path(), list, {});
                 ours.push_back(seconds(t));
             },
             [&] {
@@ -290,14 +398,16 @@ void BM_PayslipFiles(benchmark::State &state)
                     QPdfWriter writer(rawDir.filePath(QStringLiteral("%1.pdf").arg(i)));
                     writer.setResolution(300);
                     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF()));
-                    drawTexts(writer, {list[i]}, 1);
+                    drawTexts(writer, {texts[i]}, 1, 3);
                 }
                 raws.push_back(seconds(t));
             });
-        if (written != list.size() || QDir(ourDir.path()).entryList(QDir::Files).size() != list.size()) {
-            bench::fail(state, "wrote " + std::to_string(written) + " files of " + std::to_string(list.size()));
+        if (written.size() != list.size() || QDir(ourDir.path()).entryList(QDir::Files).size() != list.size()) {
+            bench::fail(state, "wrote " + std::to_string(written.size()) + " files of " + std::to_string(list.size()));
             return;
         }
+        if (ours.size() == 1 && !sameWork(state, written.front(), rawDir.filePath(QStringLiteral("0.pdf"))))
+            return;
         state.SetIterationTime(ours.back());
     }
     const double o = bench::median(ours), r = bench::median(raws);

@@ -9,7 +9,11 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace payroll {
@@ -49,24 +53,83 @@ QString capitalsText(const QVariant &value)
     return value.isNull() ? QStringLiteral("（未计算）") : QStringLiteral("人民币") + ChineseAmount(value.toDouble()).capitals();
 }
 
-// Draws `text` in `rect`, in a smaller size when it would not fit: an
-// amount is never cut short.
-void drawFitted(QPainter &p, const QRectF &rect, const QString &text, const QFont &base,
-                int align = Qt::AlignCenter)
-{
-    if (p.font() != base)
-        p.setFont(base);
-    // A figure keeps clear of its cell's border.
-    const double pad = rect.height() * 0.15;
-    const double width = p.fontMetrics().horizontalAdvance(text);
-    const double room = rect.width() - 2 * pad;
-    if (width > room && width > 0) {
-        QFont smaller = base;
-        smaller.setPointSizeF(std::max(2.0, base.pointSizeF() * room / width));
-        p.setFont(smaller);
+} // namespace
+
+// Texts laid out for the device once and drawn from the layout: a text is
+// shaped once, not measured and then shaped again, and the texts every slip
+// repeats (captions, titles, departments) are shaped once per run.
+class PayslipPrinter::Texts {
+public:
+    explicit Texts(QPaintDevice *device) : m_device(device) {}
+    // The next device, of the same resolution (one file after another).
+    void setDevice(QPaintDevice *device) { m_device = device; }
+
+    struct Laid {
+        QTextLayout layout;
+        double width = 0, height = 0;
+        Laid(const QString &text, const QFont &font, QPaintDevice *device) : layout(text, font, device)
+        {
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            width = line.naturalTextWidth();
+            // Unrounded, as drawText centres a line.
+            height = line.ascent() + line.descent();
+        }
+    };
+
+    // `text` laid out in `font`; kept for the run when `repeats`.
+    const Laid &laid(const QString &text, const QFont &font, bool repeats)
+    {
+        if (!repeats) {
+            m_once.emplace(text, font, m_device);
+            return *m_once;
+        }
+        auto &byText = m_repeated[&font];
+        auto it = byText.find(text);
+        if (it == byText.end())
+            it = byText.emplace(text, std::make_unique<Laid>(text, font, m_device)).first;
+        return *it->second;
     }
-    p.drawText(rect.adjusted(pad, 0, -pad, 0), align | Qt::AlignVCenter, text);
-}
+
+    // Draws `text` in `rect`, in a smaller size when it would not fit: an
+    // amount is never cut short.
+    void drawFitted(QPainter &p, const QRectF &rect, const QString &text, const QFont &base, int align = Qt::AlignCenter,
+                    bool repeats = false)
+    {
+        // A figure keeps clear of its cell's border.
+        const double pad = rect.height() * 0.15;
+        const QRectF inner = rect.adjusted(pad, 0, -pad, 0);
+        const Laid &l = laid(text, base, repeats);
+        // Measured as the painter's whole-pixel metrics measure it.
+        const int width = qRound(l.width);
+        const double room = rect.width() - 2 * pad;
+        if (width > room && width > 0) {
+            QFont smaller = base;
+            smaller.setPointSizeF(std::max(2.0, base.pointSizeF() * room / width));
+            p.setFont(smaller);
+            p.drawText(inner, align | Qt::AlignVCenter, text);
+            return;
+        }
+        // Placed as drawText places one line in a rectangle.
+        double x = 0;
+        if (align & Qt::AlignRight)
+            x = inner.width() - l.width;
+        else if (align & Qt::AlignHCenter)
+            x = (inner.width() - l.width) / 2;
+        l.layout.draw(&p, QPointF(inner.x() + x, inner.y() + (inner.height() - l.height) / 2));
+    }
+
+private:
+    QPaintDevice *m_device;
+    std::optional<Laid> m_once;
+    std::map<const QFont *, std::unordered_map<QString, std::unique_ptr<Laid>>> m_repeated;
+};
+
+namespace {
 
 void drawCutLine(QPainter &p, double y, double left, double right)
 {
@@ -95,13 +158,16 @@ QStringList stripValues(const Payslip &slip)
     return v << amountText(slip.additions) << amountText(slip.deductions) << amountText(slip.netPay);
 }
 
+// The month paid, or the salary table as it stands, said once.
+QString monthShown(const Payslip &slip)
+{
+    return slip.closed() ? slip.month : QStringLiteral("当前工资表（未结算）");
+}
+
 QString title(const QString &organisation, const Payslip &slip)
 {
-    QString t = organisation.isEmpty() ? QString() : organisation + QStringLiteral("  ");
-    t += QStringLiteral("工资条  ") + slip.monthText();
-    if (!slip.closed())
-        t += QStringLiteral("（当前工资表，未结算）");
-    return t;
+    const QString t = organisation.isEmpty() ? QString() : organisation + QStringLiteral("  ");
+    return t + QStringLiteral("工资条  ") + monthShown(slip);
 }
 
 } // namespace
@@ -113,14 +179,14 @@ int PayslipPrinter::stripsPerPage()
     return int((A4ShortMm - 2 * MarginMm + CutGapMm) / (StripMm + CutGapMm));
 }
 
-void PayslipPrinter::drawStrip(QPainter &p, const QRectF &area, const Payslip &slip) const
+void PayslipPrinter::drawStrip(QPainter &p, Texts &t, const QRectF &area, const Payslip &slip) const
 {
     const double row = area.height() / 4;
-    const QStringList captions = stripCaptions();
+    static const QStringList captions = stripCaptions();
     const QStringList values = stripValues(slip);
     const double cell = area.width() / captions.size();
-    drawFitted(p, QRectF(area.left(), area.top(), area.width(), row), title(m_organisation, slip), font(9, true),
-               Qt::AlignLeft);
+    t.drawFitted(p, QRectF(area.left(), area.top(), area.width(), row), title(m_organisation, slip), font(9, true),
+                 Qt::AlignLeft, true);
     p.setPen(QPen(Qt::black, 0));
     // The caption row shaded, then every cell's border in one call.
     p.fillRect(QRectF(area.left(), area.top() + row, area.width(), row), QColor(235, 235, 235));
@@ -133,14 +199,15 @@ void PayslipPrinter::drawStrip(QPainter &p, const QRectF &area, const Payslip &s
     p.drawRects(cells);
     // A row in one font, then the other: fewer font changes in the file.
     for (int i = 0; i < captions.size(); ++i)
-        drawFitted(p, cells[2 * i], captions[i], font(7.5, true));
+        t.drawFitted(p, cells[2 * i], captions[i], font(7.5, true), Qt::AlignCenter, true);
     for (int i = 0; i < captions.size(); ++i)
-        drawFitted(p, cells[2 * i + 1], values[i], font(8), i < 2 ? int(Qt::AlignCenter) : int(Qt::AlignRight));
-    drawFitted(p, QRectF(area.left(), area.top() + 3 * row, area.width(), row),
-               QStringLiteral("实发工资（大写）：") + capitalsText(slip.netPay), font(8), Qt::AlignLeft);
+        t.drawFitted(p, cells[2 * i + 1], values[i], font(8), i < 2 ? int(Qt::AlignCenter) : int(Qt::AlignRight),
+                     i == 1);
+    t.drawFitted(p, QRectF(area.left(), area.top() + 3 * row, area.width(), row),
+                 QStringLiteral("实发工资（大写）：") + capitalsText(slip.netPay), font(8), Qt::AlignLeft);
 }
 
-void PayslipPrinter::drawHalfPage(QPainter &p, const QRectF &area, const Payslip &slip) const
+void PayslipPrinter::drawHalfPage(QPainter &p, Texts &t, const QRectF &area, const Payslip &slip) const
 {
     const double unit = area.height() / 16; // sixteen lines to a half page
     double y = area.top();
@@ -149,34 +216,35 @@ void PayslipPrinter::drawHalfPage(QPainter &p, const QRectF &area, const Payslip
         y += unit * lines;
         return r;
     };
-    drawFitted(p, line(1.6), (m_organisation.isEmpty() ? QString() : m_organisation + QStringLiteral(" ")) +
-                                 QStringLiteral("工资条"), font(15, true));
-    QString month = QStringLiteral("月份：") + slip.monthText();
-    if (!slip.closed())
-        month += QStringLiteral("（当前工资表，未结算）");
+    t.drawFitted(p, line(1.6), (m_organisation.isEmpty() ? QString() : m_organisation + QStringLiteral(" ")) +
+                                   QStringLiteral("工资条"),
+                 font(15, true), Qt::AlignCenter, true);
+    const QString month = QStringLiteral("月份：") + monthShown(slip);
     const QRectF who = line(1.2);
-    drawFitted(p, QRectF(who.left(), who.top(), who.width() / 3, who.height()), month, font(10), Qt::AlignLeft);
-    drawFitted(p, QRectF(who.left() + who.width() / 3, who.top(), who.width() / 3, who.height()),
-               QStringLiteral("员工姓名：") + slip.name, font(10), Qt::AlignLeft);
-    drawFitted(p, QRectF(who.left() + 2 * who.width() / 3, who.top(), who.width() / 3, who.height()),
-               QStringLiteral("所属部门：") + slip.department, font(10), Qt::AlignLeft);
+    t.drawFitted(p, QRectF(who.left(), who.top(), who.width() / 3, who.height()), month, font(10), Qt::AlignLeft,
+                 true);
+    t.drawFitted(p, QRectF(who.left() + who.width() / 3, who.top(), who.width() / 3, who.height()),
+                 QStringLiteral("员工姓名：") + slip.name, font(10), Qt::AlignLeft);
+    t.drawFitted(p, QRectF(who.left() + 2 * who.width() / 3, who.top(), who.width() / 3, who.height()),
+                 QStringLiteral("所属部门：") + slip.department, font(10), Qt::AlignLeft, true);
     y += unit * 0.3;
 
     // Additions on the left, deductions on the right, each summed below.
     const double w = area.width() / 4;
     p.setPen(QPen(Qt::black, 0));
-    const auto cells = [&](double top, int column, const QString &caption, const QString &value, bool bold) {
+    const auto cells = [&](double top, int column, const QString &caption, const QString &value, bool bold,
+                           bool valueRepeats = false) {
         const QRectF c(area.left() + column * 2 * w, top, w, unit);
         const QRectF v = c.translated(w, 0);
         p.fillRect(c, QColor(240, 240, 240));
         p.drawRect(c);
         p.drawRect(v);
-        drawFitted(p, c, caption, font(9.5, bold));
-        drawFitted(p, v, value, font(9.5, bold), Qt::AlignRight);
+        t.drawFitted(p, c, caption, font(9.5, bold), Qt::AlignCenter, true);
+        t.drawFitted(p, v, value, font(9.5, bold), Qt::AlignRight, valueRepeats);
     };
     const double top = y;
-    cells(top, 0, QStringLiteral("应发项目"), QStringLiteral("金额"), true);
-    cells(top, 1, QStringLiteral("扣款项目"), QStringLiteral("金额"), true);
+    cells(top, 0, QStringLiteral("应发项目"), QStringLiteral("金额"), true, true);
+    cells(top, 1, QStringLiteral("扣款项目"), QStringLiteral("金额"), true, true);
     int added = 0, deducted = 0;
     const auto &components = salary::components();
     for (int i = 0; i < components.size(); ++i) {
@@ -189,8 +257,8 @@ void PayslipPrinter::drawHalfPage(QPainter &p, const QRectF &area, const Payslip
     cells(top + last * unit, 1, QStringLiteral("扣款合计"), amountText(slip.deductions), true);
     y = top + (last + 1) * unit + unit * 0.4;
 
-    drawFitted(p, line(1.3), QStringLiteral("实发工资：") + amountText(slip.netPay), font(12, true), Qt::AlignLeft);
-    drawFitted(p, line(1.3), QStringLiteral("大写：") + capitalsText(slip.netPay), font(12, true), Qt::AlignLeft);
+    t.drawFitted(p, line(1.3), QStringLiteral("实发工资：") + amountText(slip.netPay), font(12, true), Qt::AlignLeft);
+    t.drawFitted(p, line(1.3), QStringLiteral("大写：") + capitalsText(slip.netPay), font(12, true), Qt::AlignLeft);
 }
 
 bool PayslipPrinter::print(QPagedPaintDevice &device, const QVector<Payslip> &slips, Layout layout,
@@ -204,19 +272,20 @@ bool PayslipPrinter::print(QPagedPaintDevice &device, const QVector<Payslip> &sl
     const double margin = MarginMm * mm;
     const int perPage = layout == Layout::Strips ? stripsPerPage() : 2;
     const QRectF usable = page.adjusted(margin, margin, -margin, -margin);
+    Texts texts(&device);
     for (int i = 0; i < slips.size(); ++i) {
         const int onPage = i % perPage;
         if (i > 0 && onPage == 0)
             device.newPage();
         if (layout == Layout::Strips) {
             const double top = usable.top() + onPage * (StripMm + CutGapMm) * mm;
-            drawStrip(p, QRectF(usable.left(), top, usable.width(), StripMm * mm), slips[i]);
+            drawStrip(p, texts, QRectF(usable.left(), top, usable.width(), StripMm * mm), slips[i]);
             if (onPage + 1 < perPage && i + 1 < slips.size())
                 drawCutLine(p, top + (StripMm + CutGapMm / 2) * mm, page.left(), page.right());
         } else {
             const double half = page.height() / 2;
             const QRectF area(usable.left(), onPage * half + margin, usable.width(), half - 2 * margin);
-            drawHalfPage(p, area, slips[i]);
+            drawHalfPage(p, texts, area, slips[i]);
             if (onPage == 0)
                 drawCutLine(p, half, page.left(), page.right());
         }
@@ -287,6 +356,7 @@ QStringList PayslipPrinter::writeFiles(const QString &folder, const QVector<Pays
     if (stopped)
         *stopped = false;
     const QDir dir(folder);
+    Texts texts(nullptr);
     for (int i = 0; i < slips.size(); ++i) {
         const QString base = fileName(slips[i]);
         QString path = dir.filePath(base);
@@ -298,11 +368,12 @@ QStringList PayslipPrinter::writeFiles(const QString &folder, const QVector<Pays
             writer.setCreator(QStringLiteral("Perlona"));
             writer.setTitle(QStringLiteral("工资条 %1 %2").arg(slips[i].monthText(), slips[i].name));
             writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF()));
+            texts.setDevice(&writer);
             QPainter p;
             if (!p.begin(&writer))
                 throw std::runtime_error(QStringLiteral("无法写入文件：%1").arg(path).toStdString());
             const double margin = MarginMm * writer.logicalDpiX() / 25.4;
-            drawHalfPage(p, QRectF(margin, margin, writer.width() - 2 * margin, writer.height() - 2 * margin),
+            drawHalfPage(p, texts, QRectF(margin, margin, writer.width() - 2 * margin, writer.height() - 2 * margin),
                          slips[i]);
             p.end();
         }

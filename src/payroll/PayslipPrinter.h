@@ -53,8 +53,9 @@ public:
     static int stripsPerPage();
 
 private:
-    void drawHalfPage(QPainter &painter, const QRectF &area, const Payslip &slip) const;
-    void drawStrip(QPainter &painter, const QRectF &area, const Payslip &slip) const;
+    class Texts;
+    void drawHalfPage(QPainter &painter, Texts &texts, const QRectF &area, const Payslip &slip) const;
+    void drawStrip(QPainter &painter, Texts &texts, const QRectF &area, const Payslip &slip) const;
     QString m_organisation;
 };
 

@@ -115,11 +115,21 @@ TEST_F(PayslipTest, TheSalaryTableNotClosedIsMarked)
     const QVector<Payslip> current = slips(payroll::View::Current);
     ASSERT_EQ(current.size(), 1);
     EXPECT_FALSE(current[0].closed());
+    // Said once, in both layouts.
+    const struct {
+        PayslipPrinter::Layout layout;
+        const char *month;
+    } cases[] = {{PayslipPrinter::Layout::HalfPage, "月份：当前工资表（未结算）"},
+                 {PayslipPrinter::Layout::Strips, "工资条当前工资表（未结算）"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(PayslipPrinter(QString()).writePdf(path("current.pdf"), current, c.layout));
+        const QString text = pdfText(path("current.pdf"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.month))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("未结算")), 1) << text.toStdString();
+    }
     ASSERT_TRUE(PayslipPrinter(QString()).writePdf(path("current.pdf"), current, PayslipPrinter::Layout::HalfPage));
-    const QString text = pdfText(path("current.pdf"));
-    EXPECT_TRUE(text.contains(QStringLiteral("月份：未结算（当前工资表，未结算）")));
     // The rule's net pay, though the stored one is still 0.
-    EXPECT_TRUE(text.contains(QStringLiteral("实发工资：3265.00")));
+    EXPECT_TRUE(pdfText(path("current.pdf")).contains(QStringLiteral("实发工资：3265.00")));
 }
 
 TEST_F(PayslipTest, OneFilePerEmployeeWithASafeName)
