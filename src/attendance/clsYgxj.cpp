@@ -1,5 +1,7 @@
 #include "clsYgxj.h"
 
+#include "Transaction.h"
+
 #include "Clock.h"
 #include "Dialect.h"
 #include "MsgBox.h"
@@ -82,7 +84,8 @@ void clsYgxj::SaveRecord()
     try {
         const QDateTime now = attendance::Clock::now();
         // The stamp and its history rows stand or fall together.
-        db::Transaction transaction(connection(), {QStringLiteral("tbygkqxx"), QStringLiteral("tbxjjl")});
+        db::Transaction transaction(connection(),
+                                    history::withHistory({QStringLiteral("tbygkqxx"), QStringLiteral("tbxjjl")}));
         db::Command &command = newCommand();
         // The days are counted by the database from the bound date, so every
         // row of the name counts from its own leave date; no leave date, no count.
@@ -92,15 +95,22 @@ void clsYgxj::SaveRecord()
         command.addParameter(now);
         command.addParameter(now.date());
         command.addParameter(recordKey());
+        const QStringList columns{QStringLiteral("dxjsj"), QStringLiteral("iqjts")};
+        const QString where = QStringLiteral("trim(vcxm, ' ')=? order by rowid");
+        const history::Rows before = history::readRows(connection(), QStringLiteral("tbygkqxx"), columns, where, {recordKey()});
         const int stamped = command.execute();
         // The attendance row keeps only the last leave; the history keeps each.
-        db::Command &history = newCommand();
-        history.setText(QStringLiteral("insert into tbxjjl (vcssbm, vcxm, dqjsj, dxjsj, iqjts)"
+        db::Command &kept = newCommand();
+        kept.setText(QStringLiteral("insert into tbxjjl (vcssbm, vcxm, dqjsj, dxjsj, iqjts)"
                                        " select vcssbm, vcxm, dqjsj, dxjsj, iqjts from tbygkqxx"
                                        " where trim(vcxm, ' ')=? and dxjsj=?"));
-        history.addParameter(recordKey());
-        history.addParameter(now);
-        history.execute();
+        kept.addParameter(recordKey());
+        kept.addParameter(now);
+        kept.execute();
+        if (stamped > 0) {
+            const history::Rows after = history::readRows(connection(), QStringLiteral("tbygkqxx"), columns, where, {recordKey()});
+            recordChange(QStringLiteral("销假"), recordKey(), history::differences(columns, before.first, after.first), stamped);
+        }
         transaction.commit();
         if (stamped > 0)
             forms::announce(QStringLiteral("已销假:%1").arg(recordKey()));

@@ -147,4 +147,19 @@ QList<QPair<QString, qint64>> PersonnelFile::rowCounts(const QString &path)
     return counts;
 }
 
+QList<QPair<qint64, QString>> PersonnelFile::historyChain(const QString &path)
+{
+    Sqlite db = openFile(path, SQLITE_OPEN_READONLY);
+    if (firstColumn(db.get(), QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='tbxgjl'"))
+            .isEmpty())
+        return {};
+    const QStringList rows =
+        firstColumn(db.get(), QStringLiteral("SELECT ixh || ' ' || vchash FROM tbxgjl ORDER BY ixh"));
+    QList<QPair<qint64, QString>> chain;
+    chain.reserve(rows.size());
+    for (const QString &row : rows)
+        chain.append({row.section(QLatin1Char(' '), 0, 0).toLongLong(), row.section(QLatin1Char(' '), 1)});
+    return chain;
+}
+
 } // namespace backup

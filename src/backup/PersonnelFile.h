@@ -25,6 +25,11 @@ public:
 
     // Rows per personnel table, in the schema's order. Throws BackupError.
     static QList<QPair<QString, qint64>> rowCounts(const QString &path);
+
+    // The change history's entries as numbers and hashes in order, read
+    // without writing anything beside the file; empty for a file without a
+    // history. Throws BackupError.
+    static QList<QPair<qint64, QString>> historyChain(const QString &path);
 };
 
 } // namespace backup

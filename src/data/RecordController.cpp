@@ -1,6 +1,8 @@
 #include "RecordController.h"
 
 #include "Blanks.h"
+#include "ChangeHistory.h"
+#include "Transaction.h"
 #include "ControlText.h"
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
@@ -292,9 +294,21 @@ void RecordController::DeleteRecord()
                           QStringLiteral("Delete Record")) != forms::Answer::Yes)
             return;
         command.setText(QStringLiteral("delete from %1 where %2=?").arg(m_setup.table, m_setup.keyColumn));
-        command.addParameter(recordKey());
+        const QString key = recordKey();
+        command.addParameter(key);
         const QString deleted = recordName();
-        if (command.execute() > 0)
+        int rows = 0;
+        {
+            // The delete and its entry stand or fall together.
+            db::Transaction transaction(*m_connection, history::withHistory({m_setup.table}));
+            const history::Rows before = savedRow(key, false);
+            rows = command.execute();
+            if (rows > 0) {
+                recordChange(QStringLiteral("删除"), key, history::differences(savedColumns(), before.first, {}), rows);
+                transaction.commit();
+            }
+        }
+        if (rows > 0)
             forms::announce(QStringLiteral("已删除:%1 %2").arg(m_form->windowTitle(), deleted));
         rs.requery();
         requeried = true;
@@ -321,7 +335,23 @@ void RecordController::SaveRecord()
         m_guarded = false;
         prepareSave(command, inserting, key);
         const QString saved = recordName();
-        const int rows = command.execute();
+        int rows = 0;
+        {
+            // The save and its entry stand or fall together; a refused save
+            // leaves none.
+            db::Transaction transaction(*m_connection, history::withHistory({m_setup.table}));
+            const QString savedKey = recordKey();
+            const history::Rows before = inserting ? history::Rows{} : savedRow(savedKey, false);
+            rows = command.execute();
+            if (rows > 0) {
+                const history::Rows after = savedRow(savedKey, inserting);
+                const QVector<history::ColumnChange> changes =
+                    history::differences(savedColumns(), before.first, after.first);
+                if (!changes.isEmpty())
+                    recordChange(inserting ? QStringLiteral("新增") : QStringLiteral("修改"), savedKey, changes, rows);
+                transaction.commit();
+            }
+        }
         if (rows == 0 && m_guarded) {
             reportConflict(key);
             return;
@@ -334,6 +364,38 @@ void RecordController::SaveRecord()
     } catch (const db::DbError &e) {
         reportSaveFailure(e);
     }
+}
+
+QStringList RecordController::savedColumns() const
+{
+    QStringList columns;
+    for (const Column &c : m_setup.columns)
+        if (c.saved != Saved::Never)
+            columns << c.column;
+    return columns;
+}
+
+history::Rows RecordController::savedRow(const QString &key, bool newest)
+{
+    // The row a save has just inserted is the newest of its key, on a table
+    // without a unique key too.
+    return history::readRows(connection(), m_setup.table, savedColumns(),
+                             QStringLiteral("%1=? order by rowid%2").arg(m_setup.keyColumn,
+                                                                         newest ? QStringLiteral(" desc") : QString()),
+                             {key});
+}
+
+void RecordController::recordChange(const QString &action, const QString &key,
+                                    const QVector<history::ColumnChange> &columns, qint64 rows)
+{
+    history::Change change;
+    change.window = m_form ? m_form->windowTitle() : m_setup.table;
+    change.action = action;
+    change.table = m_setup.table;
+    change.key = key;
+    change.columns = columns;
+    change.rows = rows;
+    history::record(connection(), change);
 }
 
 void RecordController::requireAmount(const Column &column, const QVariant &value) const

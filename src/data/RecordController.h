@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeHistory.h"
 #include "Command.h"
 #include "Connection.h"
 #include "DbError.h"
@@ -184,6 +185,16 @@ protected:
     // The text of a text box, combo box, text edit or label.
     QString controlText(const QString &name) const;
     void setControlText(const QString &name, const QString &text);
+
+    // The change history of this window's changes, written inside the
+    // transaction of the change (history::withHistory).
+    // The columns a save writes, in table order.
+    QStringList savedColumns() const;
+    // Those columns of the first row of `key` (the newest when `newest`).
+    history::Rows savedRow(const QString &key, bool newest);
+    // Appends an entry for a change of this window's table.
+    void recordChange(const QString &action, const QString &key, const QVector<history::ColumnChange> &columns,
+                      qint64 rows = 1);
 
     // A new command on the connection, replacing the previous one. Throws
     // DbError when the connection is not open, saying why it did not open.

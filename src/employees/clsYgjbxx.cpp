@@ -1,7 +1,9 @@
 #include "clsYgjbxx.h"
 
 #include "ImageModal.h"
+#include "MsgBox.h"
 #include "ProgramFolder.h"
+#include "Transaction.h"
 #include <QImage>
 #include <QLabel>
 
@@ -65,4 +67,31 @@ void clsYgjbxx::ClearScreen()
     RecordController::ClearScreen();
     if (auto *picture = control<QLabel>(PhotoControl))
         ImageModal::showStretched(*picture, QImage(config::programFolder() + QStringLiteral("/clear.bmp")));
+}
+
+bool clsYgjbxx::StorePhoto(const QString &path)
+{
+    try {
+        const QString key = rs.value(QStringLiteral("cbh")).toString();
+        const auto photoOf = [this, &key] {
+            db::Command read(connection());
+            read.setText(QStringLiteral("select izp from tbygjbxx where cbh=? order by rowid"));
+            read.addParameter(key);
+            db::Recordset row = read.executeQuery();
+            return row.recordCount() > 0 ? row.field(0).value() : QVariant();
+        };
+        db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbygjbxx")}));
+        const QVariant before = photoOf();
+        if (!ImageModal::StorePhoto(path, rs))
+            return false;
+        const QVector<history::ColumnChange> changes = history::differences({QStringLiteral("izp")}, {before}, {photoOf()});
+        if (!changes.isEmpty())
+            recordChange(QStringLiteral("存照片"), key, changes);
+        transaction.commit();
+        return true;
+    } catch (const db::DbError &error) {
+        rs.cancelUpdate();
+        forms::MsgBox(error.description(), {forms::Buttons::OK, forms::Icon::Critical}, QString::number(error.number()));
+        return false;
+    }
 }

@@ -15,4 +15,8 @@ public:
     // Empties the boxes, leaves the date pickers, shows the blank photo
     // "clear.bmp" of the program folder (no picture when it is missing).
     void ClearScreen() override;
+    // Stores the photo file into the current row (ImageModal::StorePhoto)
+    // with its entry in the change history, both or neither. False when
+    // nothing was stored; the operator has been told why.
+    bool StorePhoto(const QString &path);
 };

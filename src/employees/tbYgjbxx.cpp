@@ -175,6 +175,6 @@ void tbYgjbxx::photoClicked()
     }
     // Otherwise the row keeps the photo shown; reading it back could fail as
     // the write did (a server gone away) and blank a photo that is still there.
-    if (ImageModal::StorePhoto(path, m_controller->rs))
+    if (m_controller->StorePhoto(path))
         ImageModal::ShowPhoto(*ui->Image1, m_controller->rs);
 }

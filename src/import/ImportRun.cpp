@@ -1,6 +1,8 @@
 #include "ImportRun.h"
 
+#include "ChangeHistory.h"
 #include "Command.h"
+#include "Recordset.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "Transaction.h"
@@ -21,6 +23,14 @@ QString csvField(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QVector<QVariant> rowOf(const QVector<QVariant> &values, const QVector<int> &columns)
+{
+    QVector<QVariant> row;
+    for (int c : columns)
+        row << values.at(c);
+    return row;
 }
 
 QStringList rowTexts(const SheetRow &row, int columns)
@@ -150,10 +160,14 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     const QString updateSql = QStringLiteral("update %1 set %2=? where vcxm=?")
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
-    db::Transaction transaction(connection, {target.setup.table});
-    db::Command insert(connection), update(connection);
+    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    db::Command insert(connection), update(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
+    old.setText(QStringLiteral("select %1 from %2 where vcxm=?").arg(updated.join(QLatin1Char(',')), target.setup.table));
+    // The import is one entry: the rows it wrote, a digest of what the
+    // updated rows held before and of what was written.
+    history::RowDigest before, after;
     SheetRow row;
     int sinceProgress = 0;
     while (reader.next(row)) {
@@ -181,6 +195,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                 for (int c : insertColumns)
                     insert.addParameter(v.values.at(c));
                 insert.execute();
+                after.add(rowOf(v.values, insertColumns));
                 ++s.added;
                 break;
             case Verdict::Update:
@@ -189,6 +204,16 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                     break;
                 }
                 for (const QString &stored : v.storedNames) {
+                    old.clearParameters();
+                    old.addParameter(stored);
+                    const db::Recordset held = old.executeQuery();
+                    for (int r = 0; r < held.recordCount(); ++r) {
+                        QVector<QVariant> values;
+                        for (int c = 0; c < updated.size(); ++c)
+                            values << held.valueAt(r, c);
+                        before.add(values);
+                    }
+                    after.add(rowOf(v.values, updateColumns));
                     update.clearParameters();
                     for (int c : updateColumns)
                         update.addParameter(v.values.at(c));
@@ -210,6 +235,15 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     if (options.onlyIfAllReady && s.refused > 0) {
         s.failure = QStringLiteral("有 %1 行不能导入,按所选“只在每一行都可以导入时导入”,什么也没有写入。").arg(s.refused);
         return s;
+    }
+    if (s.added + s.updated > 0) {
+        history::Change change;
+        change.window = QStringLiteral("数据导入");
+        change.action = QStringLiteral("导入");
+        change.table = target.setup.table;
+        change.rows = s.added + s.updated;
+        change.digest = history::beforeAfter(before.hex(), after.hex());
+        history::record(connection, change);
     }
     transaction.commit();
     s.written = true;

@@ -5,6 +5,7 @@
 #include "ImageModal.h"
 #include "Recordset.h"
 #include "Transaction.h"
+#include "ChangeHistory.h"
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -52,14 +53,30 @@ PhotoReport importPhotos(const QString &folder, db::Connection &connection)
         taken.insert(number, name);
         photos.append({number, std::move(picture.bytes)});
     }
-    db::Transaction transaction(connection, {QStringLiteral("tbygjbxx")});
+    db::Transaction transaction(connection, history::withHistory({QStringLiteral("tbygjbxx")}));
     db::Command update(connection);
     update.setText(QStringLiteral("update tbygjbxx set izp=? where cbh=?"));
+    // One entry for the folder: the old photos by their size (reading them
+    // whole would double the import), the new ones by size and SHA-256.
+    history::RowDigest before, after;
     for (const auto &[number, bytes] : photos) {
+        const history::Rows old = history::readRows(connection, QStringLiteral("tbygjbxx"), {QStringLiteral("izp")},
+                                                    QStringLiteral("cbh=?"), {number});
+        before.add({number, old.first.value(0)});
+        after.add({number, bytes});
         update.clearParameters();
         update.addParameter(bytes);
         update.addParameter(number);
         update.execute();
+    }
+    if (!photos.isEmpty()) {
+        history::Change change;
+        change.window = QStringLiteral("数据导入");
+        change.action = QStringLiteral("导入照片");
+        change.table = QStringLiteral("tbygjbxx");
+        change.rows = photos.size();
+        change.digest = history::beforeAfter(before.hex(), after.hex());
+        history::record(connection, change);
     }
     transaction.commit();
     report.stored = int(photos.size());

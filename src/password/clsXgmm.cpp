@@ -1,5 +1,7 @@
 #include "clsXgmm.h"
 
+#include "Transaction.h"
+
 #include "Blanks.h"
 #include "DrawnCursor.h"
 #include "MsgBox.h"
@@ -91,9 +93,16 @@ void clsXgmm::SaveRecord()
         command.setText(QStringLiteral("update tbdlxx set vcmm=? where vcyhm=?"));
         command.addParameter(config::PasswordHash::make(confirmation));
         command.addParameter(recordKey());
-        if (command.execute() == 0) {
-            refuse(QStringLiteral("登录用户“%1”不存在,密码未修改!").arg(recordKey()));
-            return;
+        {
+            db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbdlxx")}));
+            if (command.execute() == 0) {
+                refuse(QStringLiteral("登录用户“%1”不存在,密码未修改!").arg(recordKey()));
+                return;
+            }
+            // The history says that it changed, never what it is.
+            recordChange(QStringLiteral("修改密码"), recordKey(),
+                         {{QStringLiteral("vcmm"), QVariant(), QStringLiteral("已修改")}});
+            transaction.commit();
         }
         flag = 0;
         forms::announce(QStringLiteral("已修改登录密码:%1").arg(recordKey()));

@@ -1,6 +1,7 @@
 #include "MonthClose.h"
 
 #include "Backup.h"
+#include "ChangeHistory.h"
 #include "BackupError.h"
 #include "Command.h"
 #include "Connection.h"
@@ -14,6 +15,8 @@
 namespace payroll {
 
 namespace {
+
+const QString Window = QStringLiteral("工资发放");
 
 db::Recordset query(db::Connection &connection, const QString &sql, const QVariantList &parameters = {})
 {
@@ -116,6 +119,22 @@ QString MonthClose::backupBeforeFirstClose(const QString &month)
     }
 }
 
+QString MonthClose::monthDigest(const QString &month)
+{
+    const db::PersonnelTable &paid = db::payrollHistoryTable();
+    const db::Recordset rows =
+        query(m_connection, QStringLiteral("select %1 from tbgzff where cyf=? order by rowid").arg(paid.columns.join(QLatin1Char(','))),
+              {month});
+    history::RowDigest digest;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < paid.columns.size(); ++c)
+            row << rows.valueAt(r, c);
+        digest.add(row);
+    }
+    return digest.hex();
+}
+
 MonthClose::Result MonthClose::close(const QString &month, const QString &operatorName, const QDateTime &at,
                                      const std::optional<ClosedMonth> &seen)
 {
@@ -128,8 +147,8 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
         }
     }
 
-    const db::PersonnelTable &history = db::payrollHistoryTable();
-    db::Transaction transaction(m_connection, {history.name, QStringLiteral("tbyggz")});
+    const db::PersonnelTable &paid = db::payrollHistoryTable();
+    db::Transaction transaction(m_connection, history::withHistory({paid.name, QStringLiteral("tbyggz")}));
     // Another desk may have closed or replaced the month since the operator
     // confirmed; its rows stay and the operator is told.
     const std::optional<ClosedMonth> now = closed(month);
@@ -144,19 +163,28 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
         return result;
     }
     QStringList replaced;
+    const QString before = monthDigest(month);
     if (seen) {
         replaced = replacedRows(month);
         execute(m_connection, QStringLiteral("delete from tbgzff where cyf=?"), {month});
     }
-    execute(m_connection, salary::netPayRecomputation(m_connection.dialect()));
-    QStringList copied = history.columns;
+    salary::recomputeNetPay(m_connection, Window);
+    QStringList copied = paid.columns;
     copied.removeFirst(); // cyf
     copied.removeLast();  // djssj
     copied.removeLast();  // vcjsr
     result.rows = execute(m_connection,
                           QStringLiteral("insert into tbgzff (%1) select ?, %2, ?, ? from tbyggz order by rowid")
-                              .arg(history.columns.join(QLatin1Char(',')), copied.join(QLatin1Char(','))),
+                              .arg(paid.columns.join(QLatin1Char(',')), copied.join(QLatin1Char(','))),
                           {month, operatorName, at.addMSecs(-at.time().msec())});
+    history::Change change;
+    change.window = Window;
+    change.action = seen ? QStringLiteral("重新结算") : QStringLiteral("月末结账");
+    change.table = paid.name;
+    change.key = month;
+    change.rows = result.rows;
+    change.digest = history::beforeAfter(before, monthDigest(month));
+    history::record(m_connection, change);
     transaction.commit();
 
     for (const QString &line : replaced)

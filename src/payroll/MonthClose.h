@@ -61,6 +61,8 @@ public:
 
 private:
     QString backupBeforeFirstClose(const QString &month);
+    // A digest of the month's rows in the payroll history.
+    QString monthDigest(const QString &month);
     QStringList badNames();
     QStringList replacedRows(const QString &month);
     db::Connection &m_connection;

@@ -59,7 +59,48 @@ void leaveHistoryStep(SchemaChange &change)
     change.run(QStringLiteral("create index tbxjjl_dxjsj on tbxjjl (dxjsj)"));
 }
 
-// Version 4: on the server, a log of the rows each statement changed, so a
+// Version 4: the change history. An entry is numbered by the program (the
+// chain of hashes follows the numbers, so they are never reused), its time is
+// ISO text, and the rest is text both engines keep byte for byte.
+void changeHistoryStep(SchemaChange &change)
+{
+    if (change.onServer()) {
+        change.run(QStringLiteral("create table tbxgjl (\n"
+                                  "  ixh bigint primary key,\n"
+                                  "  vcsj text not null,\n"
+                                  "  vcczy text not null,\n"
+                                  "  vcck text not null,\n"
+                                  "  vccz text not null,\n"
+                                  "  vcbm text not null,\n"
+                                  "  vcjl text not null,\n"
+                                  "  ihs bigint not null,\n"
+                                  "  vcnr text not null,\n"
+                                  "  vczy text not null,\n"
+                                  "  vchash text not null\n"
+                                  ")"));
+    } else {
+        change.run(QStringLiteral("CREATE TABLE tbxgjl (\n"
+                                  "  ixh INTEGER PRIMARY KEY,\n"
+                                  "  vcsj TEXT NOT NULL,\n"
+                                  "  vcczy TEXT NOT NULL,\n"
+                                  "  vcck TEXT NOT NULL,\n"
+                                  "  vccz TEXT NOT NULL,\n"
+                                  "  vcbm TEXT NOT NULL,\n"
+                                  "  vcjl TEXT NOT NULL,\n"
+                                  "  ihs INTEGER NOT NULL CHECK (typeof(ihs)='integer'),\n"
+                                  "  vcnr TEXT NOT NULL,\n"
+                                  "  vczy TEXT NOT NULL,\n"
+                                  "  vchash TEXT NOT NULL\n"
+                                  ")"));
+    }
+    // The window reads a record's, a table's or an operator's entries newest
+    // first, a page at a time.
+    change.run(QStringLiteral("create index tbxgjl_vcjl on tbxgjl (vcjl, ixh)"));
+    change.run(QStringLiteral("create index tbxgjl_vcbm on tbxgjl (vcbm, ixh)"));
+    change.run(QStringLiteral("create index tbxgjl_vcczy on tbxgjl (vcczy, ixh)"));
+}
+
+// Version 5: on the server, a log of the rows each statement changed, so a
 // recordset re-reads only those, whoever changed them. Statement triggers
 // with transition tables write it; each entry carries its transaction, so a
 // reader takes in what committed after its snapshot whatever the order of
@@ -148,7 +189,8 @@ const QVector<SchemaStep> &schemaSteps()
         {QStringLiteral("人事表"), personnelTablesStep}, // version 1
         {QStringLiteral("工资发放记录"), payrollHistoryStep}, // version 2
         {QStringLiteral("销假记录"), leaveHistoryStep}, // version 3
-        {QStringLiteral("服务器变更记录"), changeLogStep}, // version 4
+        {QStringLiteral("修改记录"), changeHistoryStep}, // version 4
+        {QStringLiteral("服务器变更记录"), changeLogStep}, // version 5
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

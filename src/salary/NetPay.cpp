@@ -1,6 +1,10 @@
 #include "NetPay.h"
 
+#include "ChangeHistory.h"
+#include "Command.h"
+#include "Connection.h"
 #include "Dialect.h"
+#include "Recordset.h"
 #include <QStringList>
 
 namespace salary {
@@ -59,6 +63,36 @@ QString netPayRecomputation(const db::Dialect &dialect)
 {
     const QString formula = netPayFormula();
     return netPayEveryRow() + QStringLiteral(" where ") + dialect.differs(QStringLiteral("fsfgz"), formula);
+}
+
+int recomputeNetPay(db::Connection &connection, const QString &window)
+{
+    const QString formula = netPayFormula();
+    db::Command read(connection);
+    // The rows the statement will change, read with what they will hold.
+    read.setText(QStringLiteral("select vcxm, fsfgz, %1 from tbyggz where %2 order by rowid")
+                     .arg(formula, connection.dialect().differs(QStringLiteral("fsfgz"), formula)));
+    const db::Recordset changing = read.executeQuery();
+    if (changing.recordCount() == 0)
+        return 0;
+    history::RowDigest before, after;
+    for (int r = 0; r < changing.recordCount(); ++r) {
+        before.add({changing.valueAt(r, 0), changing.valueAt(r, 1)});
+        after.add({changing.valueAt(r, 0), changing.valueAt(r, 2)});
+    }
+    db::Command update(connection);
+    update.setText(netPayRecomputation(connection.dialect()));
+    const int rows = update.execute();
+    if (rows > 0) {
+        history::Change change;
+        change.window = window;
+        change.action = QStringLiteral("重新计算");
+        change.table = QStringLiteral("tbyggz");
+        change.rows = rows;
+        change.digest = history::beforeAfter(before.hex(), after.hex());
+        history::record(connection, change);
+    }
+    return rows;
 }
 
 } // namespace salary

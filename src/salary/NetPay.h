@@ -4,6 +4,7 @@
 #include <QVector>
 
 namespace db {
+class Connection;
 class Dialect;
 }
 
@@ -35,5 +36,11 @@ QString netPayEveryRow();
 // net pay differs from it: every row ends as a write of all of them would
 // leave it, and a recomputation costs the rows it changes.
 QString netPayRecomputation(const db::Dialect &dialect);
+
+// Runs the recomputation inside the caller's transaction, which locks tbyggz
+// and the change history, and records it as one entry of `window` with the
+// number of rows changed and a digest of their net pay before and after.
+// Returns the rows changed. Throws db::DbError.
+int recomputeNetPay(db::Connection &connection, const QString &window);
 
 } // namespace salary

@@ -1,6 +1,7 @@
 #include "clsYggz.h"
 
 #include "NetPay.h"
+#include "Transaction.h"
 
 RecordController::Setup clsYggz::setup()
 {
@@ -30,9 +31,11 @@ void clsYggz::reportSaveFailure(const db::DbError &error)
 void clsYggz::CalculateSalary()
 {
     try {
-        db::Command &command = newCommand();
-        command.setText(salary::netPayRecomputation(command.dialect()));
-        command.execute();
+        {
+            db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbyggz")}));
+            salary::recomputeNetPay(connection(), Form() ? Form()->windowTitle() : QStringLiteral("员工工资信息"));
+            transaction.commit();
+        }
         rs.requery();
         DisplayContent();
     } catch (const db::DbError &error) {

@@ -1,3 +1,6 @@
+#include "ChangeHistory.h"
+#include "Connection.h"
+#include "DeploymentSettings.h"
 #include "PersonnelFixture.h"
 #include "TestFiles.h"
 #include <QImage>
@@ -60,6 +63,28 @@ protected:
             out << v.toString();
         return out;
     }
+    // The names the change history says the salary table holds: each added
+    // name in, each deleted one out, in the order of the entries; and
+    // whether the chain holds.
+    QSet<QString> namesByHistory()
+    {
+        db::Connection c;
+        c.open(config::personnelConnectionString());
+        const history::ChainCheck chain = history::checkChain(c);
+        EXPECT_EQ(chain.firstBad, 0) << chain.problem.toStdString();
+        history::Filter salaries;
+        salaries.table = QStringLiteral("tbyggz");
+        QVector<history::Entry> all = history::page(c, salaries, 0, 10000000);
+        std::reverse(all.begin(), all.end());
+        QSet<QString> out;
+        for (const history::Entry &e : all) {
+            if (e.action == QStringLiteral("新增"))
+                out << e.key;
+            else if (e.action == QStringLiteral("删除"))
+                out.remove(e.key);
+        }
+        return out;
+    }
     // What the engine itself says of the file, read without our data layer.
     QString integrity()
     {
@@ -98,6 +123,27 @@ TEST_F(ReliabilityTest, EverySaveReportedBeforeAKillIsInTheFile)
     }
     EXPECT_GT(checked, 0) << "the worker never got to save";
     std::printf("kills survived: %d, saves checked: %d\n", kills, checked);
+}
+
+// Every change in the table has its entry and every entry its change,
+// whenever the program was killed.
+TEST_F(ReliabilityTest, AKillDuringSavesLeavesTheHistoryAndTheTableAgreeing)
+{
+    std::mt19937 random(27);
+    const int kills = scaled(4, 20);
+    int saved = 0;
+    for (int k = 0; k < kills; ++k) {
+        QProcess worker;
+        start(worker, "mix", QStringLiteral("第%1轮").arg(k), 100000);
+        worker.waitForReadyRead(10000);
+        QTest::qWait(std::uniform_int_distribution<int>(50, 700)(random));
+        ::kill(static_cast<pid_t>(worker.processId()), SIGKILL);
+        worker.waitForFinished();
+        ASSERT_EQ(integrity(), QStringLiteral("ok")) << "after kill " << k;
+        EXPECT_EQ(namesByHistory(), names()) << "after kill " << k;
+        saved += parse(worker.readAllStandardOutput()).saved.size();
+    }
+    EXPECT_GT(saved, 0) << "the worker never got to save";
 }
 
 TEST_F(ReliabilityTest, APhotoKilledWhileBeingStoredIsTheOldOrTheNewNeverAPart)
@@ -154,6 +200,8 @@ TEST_F(ReliabilityTest, TwoProgramsOnOneFileLoseNothingAndNeverSayLocked)
     EXPECT_EQ(b.saved.size(), rounds);
     EXPECT_EQ(names(), (a.saved - a.deleted) + (b.saved - b.deleted));
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    // Two writers at once keep one unbroken chain.
+    EXPECT_EQ(namesByHistory(), names());
     // The last recomputation of either program covered the rows the other had saved before it.
     EXPECT_GT(a.computed + b.computed, 0);
 }

@@ -1,6 +1,9 @@
 #include "BackupCommands.h"
 
 #include "Secrets.h"
+#include "ChangeHistory.h"
+#include "Connection.h"
+#include "Transaction.h"
 
 #include "Backup.h"
 #include "BackupError.h"
@@ -170,6 +173,44 @@ int upgradeStaged(const QString &staged, const QString &cannot)
 
 // The current database as a backup copy; a file the engine cannot read at
 // all is kept as it is. Returns where it went, empty when there was none.
+// The restore as the restored file's newest history entry, written into the
+// staged copy before it replaces the database: it stands exactly when the
+// restore does. It names the last entry of the history it replaces, which
+// the backup taken just before holds, so that --check knows the history
+// went back on purpose.
+void recordRestore(const QString &staged, const QString &kept, const QString &password, const QString &file)
+{
+    history::Change change;
+    change.window = QStringLiteral("perlona-setup --restore");
+    change.action = QStringLiteral("恢复");
+    change.table = QStringLiteral("*");
+    change.key = QFileInfo(file).fileName();
+    change.rows = 0;
+    for (const auto &[table, rows] : backup::PersonnelFile::rowCounts(staged))
+        if (table != history::table())
+            change.rows += rows;
+    QPair<qint64, QString> replaced{0, QString()};
+    try {
+        if (!kept.isEmpty())
+            if (const QList<QPair<qint64, QString>> chain = backup::PersonnelFile::historyChain(kept); !chain.isEmpty())
+                replaced = chain.last();
+    } catch (const backup::BackupError &) {
+        // A database too damaged to copy held no history to name.
+    }
+    change.digest = history::replacedChainText(replaced.first, replaced.second);
+    {
+        db::Connection restored;
+        restored.open(config::personnelConnectionString(staged, password));
+        db::Transaction transaction(restored, history::withHistory({}));
+        history::record(restored, change);
+        transaction.commit();
+    }
+    // The data layer opened it for writing ahead (WAL); it goes in place as
+    // one file, as the copy came.
+    backup::Sqlite db = backup::openFile(staged, SQLITE_OPEN_READWRITE);
+    db::sqliteFirstColumn(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
 QString keepCurrent(const QString &database, const QString &programFolder)
 {
     if (!QFileInfo::exists(database))
@@ -397,6 +438,7 @@ void BackupCommands::restoreFrom(const SetupOptions &options, const QString &fil
     }
 
     const QString kept = keepCurrent(database, options.folder);
+    recordRestore(staged.path(), kept, password, file);
     quiesce(database);
     staged.replace(database);
     if (!kept.isEmpty())

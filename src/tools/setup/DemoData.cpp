@@ -7,6 +7,7 @@
 #include "Recordset.h"
 #include "NetPay.h"
 #include "Transaction.h"
+#include "ChangeHistory.h"
 
 #include <QDate>
 #include <QVariant>
@@ -158,7 +159,9 @@ bool DemoData::tablesEmpty(db::Connection &connection)
 int DemoData::fill(db::Connection &connection)
 {
     // All sample rows go in together or not at all.
-    db::Transaction transaction(connection, {QStringLiteral("tbygjbxx"), QStringLiteral("tbygkqxx"), QStringLiteral("tbyggzpj"), QStringLiteral("tbyggz")});
+    const QStringList tables{QStringLiteral("tbygjbxx"), QStringLiteral("tbygkqxx"), QStringLiteral("tbyggzpj"),
+                             QStringLiteral("tbyggz")};
+    db::Transaction transaction(connection, history::withHistory(tables));
     int index = 0;
     for (const Employee &e : employees) {
         insertEmployee(connection, e, index);
@@ -167,9 +170,16 @@ int DemoData::fill(db::Connection &connection)
         insertSalary(connection, e, index);
         ++index;
     }
-    db::Command net(connection);
-    net.setText(salary::netPayRecomputation(net.dialect()));
-    net.execute();
+    // One entry per table: the sample rows are many rows of one command.
+    for (const QString &table : tables) {
+        history::Change change;
+        change.window = QStringLiteral("perlona-setup --demo");
+        change.action = QStringLiteral("示例数据");
+        change.table = table;
+        change.rows = index;
+        history::record(connection, change);
+    }
+    salary::recomputeNetPay(connection, QStringLiteral("perlona-setup --demo"));
     transaction.commit();
     return index;
 }

@@ -1,6 +1,10 @@
 #include "FolderCheck.h"
 
+#include "Backup.h"
+#include "BackupError.h"
+#include "ChangeHistory.h"
 #include "DatabaseFile.h"
+#include "PersonnelFile.h"
 #include "ForeignObjects.h"
 #include "SchemaVersion.h"
 #include "Sqlite.h"
@@ -164,7 +168,52 @@ bool FolderCheck::checkDatabase()
     else
         report(Result::Failed, integrity, problems.join(QStringLiteral("; ")),
                QStringLiteral("关闭 Perlona, 从备份恢复 %1 (见 README 的“备份”一节)").arg(m_databasePath));
+    checkHistory(connection);
     return true;
+}
+
+void FolderCheck::checkHistory(db::Connection &connection)
+{
+    const QString what = QStringLiteral("修改记录");
+    history::ChainCheck chain;
+    try {
+        chain = history::checkChain(connection);
+    } catch (const db::DbError &e) {
+        report(Result::Skipped, what, QStringLiteral("读不出修改记录: %1").arg(e.description()));
+        return;
+    }
+    if (chain.firstBad != 0) {
+        report(Result::Failed, what, QStringLiteral("%1 条中%2: 修改记录在此之后被改动过").arg(chain.entries).arg(chain.problem),
+               QStringLiteral("修改记录是证据: 不要改动数据库; 把 %1 和 backup 文件夹交给管理员, 与备份核对").arg(m_databasePath));
+        return;
+    }
+    QString detail = QStringLiteral("%1 条, 每一条都与它的摘要和上一条相符").arg(chain.entries);
+    const QString folder = backup::Backup::folderFor(m_folder);
+    for (const backup::BackupCopy &copy : backup::Backup::copies(folder)) {
+        if (!copy.good)
+            continue;
+        const QString name = QFileInfo(copy.path).fileName();
+        try {
+            const QList<QPair<qint64, QString>> kept = backup::PersonnelFile::historyChain(copy.path);
+            const history::BackupComparison c = history::compareWithBackup(connection, QVector(kept.begin(), kept.end()));
+            if (c.departure != 0 && !c.restored) {
+                report(Result::Failed, what,
+                       QStringLiteral("%1; 但最新的备份 %2 中的第 %3 条在数据库中已不同或不在: 修改记录在这份备份之后被改写过")
+                           .arg(detail, name)
+                           .arg(c.departure),
+                       QStringLiteral("修改记录是证据: 不要改动数据库; 把 %1 和 %2 交给管理员核对").arg(m_databasePath, copy.path));
+                return;
+            }
+            detail += c.restored ? QStringLiteral("; 从备份恢复过, 恢复的记录说明了与最新的备份 %1 的不同").arg(name)
+                                 : QStringLiteral("; 最新的备份 %1 中的 %2 条都在, 没有改动").arg(name).arg(kept.size());
+        } catch (const backup::BackupError &e) {
+            detail += QStringLiteral("; 无法读取最新的备份 %1: %2").arg(name, e.message());
+        } catch (const db::DbError &e) {
+            detail += QStringLiteral("; 无法与最新的备份 %1 核对: %2").arg(name, e.description());
+        }
+        break;
+    }
+    report(Result::Passed, what, detail);
 }
 
 void FolderCheck::reportVersion()

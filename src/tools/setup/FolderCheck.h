@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace db {
+class Connection;
+}
+
 namespace setup {
 
 // `perlona-setup --check`: whether a program folder is ready for Perlona, one
@@ -21,6 +25,9 @@ private:
     // The layout version of the file beside this program's.
     // A line on whether the program folder may be written.
     void checkFolder();
+    // A line on the change history: its chain, and the chain of the newest
+    // good backup, which the database must still hold.
+    void checkHistory(db::Connection &connection);
     void reportVersion();
     // A line on the schema objects foreign to the database's version.
     void reportForeignObjects();

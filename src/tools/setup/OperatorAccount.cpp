@@ -5,6 +5,8 @@
 #include "Command.h"
 #include "Connection.h"
 #include "PasswordHash.h"
+#include "ChangeHistory.h"
+#include "Transaction.h"
 
 namespace setup {
 
@@ -12,11 +14,21 @@ void writeAccountAndDemo(db::Connection &connection, const QString &user, const 
                          const std::function<void(const QString &)> &say)
 {
     const QString hash = config::PasswordHash::make(password);
+    db::Transaction transaction(connection, history::withHistory({QStringLiteral("tbdlxx")}));
+    history::Change change;
+    change.window = QStringLiteral("perlona-setup");
+    change.table = QStringLiteral("tbdlxx");
+    change.key = user;
+    // The history says that the password changed, never what it is.
+    change.columns = {{QStringLiteral("vcmm"), QVariant(), QStringLiteral("已修改")}};
     db::Command update(connection);
     update.setText(QStringLiteral("update tbdlxx set vcmm=? where vcyhm=?"));
     update.addParameter(hash);
     update.addParameter(user);
     if (update.execute() > 0) {
+        change.action = QStringLiteral("修改密码");
+        history::record(connection, change);
+        transaction.commit();
         say(QStringLiteral("已重置操作员 %1 的密码").arg(user));
     } else {
         db::Command insert(connection);
@@ -24,6 +36,10 @@ void writeAccountAndDemo(db::Connection &connection, const QString &user, const 
         insert.addParameter(user);
         insert.addParameter(hash);
         insert.execute();
+        change.action = QStringLiteral("新增");
+        change.columns.prepend({QStringLiteral("vcyhm"), QVariant(), user});
+        history::record(connection, change);
+        transaction.commit();
         say(QStringLiteral("已添加操作员 %1").arg(user));
     }
 

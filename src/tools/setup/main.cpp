@@ -1,4 +1,5 @@
 // perlona-setup: prepares a program folder for Perlona.
+#include "ChangeHistory.h"
 #include "ProgramFolder.h"
 #include "SetupError.h"
 #include "SetupOptions.h"
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // What the tool changes, the change history names it for.
+    history::setTool(QStringLiteral("perlona-setup"));
     try {
         setup::SetupTool tool(setup::SetupOptions::parse(app.arguments(), config::programFolder()));
         return tool.run();

@@ -193,6 +193,11 @@ void OdbcProvider::commit()
 
 void OdbcProvider::rollback()
 {
+    // A connection that was lost took its transaction with it; connecting
+    // anew to roll back nothing would make the operator wait for a server
+    // that has stopped answering.
+    if (!m_session || m_session->lost())
+        return;
     onSession<int>([](OdbcSession &s, const std::atomic<bool> *) {
         s.finishTransaction(false);
         return 0;
