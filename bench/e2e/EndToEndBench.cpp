@@ -46,7 +46,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-const char *const Display = ":33";
+// PERLONA_E2E_DISPLAY chooses the private server's display when :33 is taken.
+const char *const Display = [] {
+    const char *chosen = getenv("PERLONA_E2E_DISPLAY");
+    return chosen && *chosen ? chosen : ":33";
+}();
 const int Sessions = 3;
 
 [[noreturn]] void fatal(const std::string &why)
@@ -614,6 +618,14 @@ private:
             m_salary = m_x.waitFor("员工工资信息", 120, 1);
             m_x.idle(m_salary);
             m_f.ours["first_open"].push_back(std::max(0.0, since(start) - m_baseline));
+            // The rest of the rows is read in the background; Ctrl+End waits
+            // for it, so its end is the end of the whole read.
+            m_x.enter(m_salary);
+            const Point grid = at("MSHF");
+            m_x.click({grid.x, grid.y - 20});
+            m_x.tap(XK_End, XK_Control_L);
+            m_x.idle(m_salary);
+            m_f.ours["snapshot_read"].push_back(std::max(0.0, since(start) - m_baseline));
         }
         m_x.enter(m_salary);
         raw("first_open", [&] {
@@ -872,6 +884,9 @@ void BM_EndToEnd(benchmark::State &state)
         bench::figure("RATIO", std::string("e2e_") + what + "_vs_qt_peer", rows,
                       ms(f.ours[what]) / ms(f.peer[what]));
     }
+    // The whole read, open to the last row, beside the raw read of every row.
+    state.counters["snapshot_read_ms"] = ms(f.ours["snapshot_read"]);
+    bench::figure("RATIO", "e2e_snapshot_read_vs_raw_read", rows, ms(f.ours["snapshot_read"]) / ms(f.raw["first_open"]));
     bench::figure("RATIO", "e2e_resident_after_recompute_vs_open", rows, bench::median(f.residentRatio));
     state.counters["ctrl_end_ms"] = ms(f.ours["ctrl_end"]);
 }

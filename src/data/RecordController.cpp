@@ -13,6 +13,7 @@
 #include "MsgBox.h"
 #include "RecordsetModel.h"
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -93,12 +94,14 @@ RecordController::Column RecordController::nameColumn()
             true};
 }
 
-RecordController::RecordController(Setup setup) : m_setup(std::move(setup))
+RecordController::RecordController(Setup setup)
+    : m_setup(std::move(setup)), m_readGuard(std::make_unique<ReadGuard>(this))
 {
     try {
         m_connection = std::make_unique<db::Connection>();
         m_connection->open(config::personnelConnectionString());
         rs.open(QStringLiteral("select * from ") + m_setup.table, *m_connection);
+        followRead();
     } catch (const db::DbError &e) {
         // The controller lives on without an open recordset; its operations
         // fail and say why. The reason goes below the stock text.
@@ -112,6 +115,43 @@ RecordController::RecordController(Setup setup) : m_setup(std::move(setup))
         forms::MsgBox(m_setup.creationFailureText, {forms::Buttons::OK, forms::Icon::None},
                       QStringLiteral("Error Message"), m_openFailure);
     }
+}
+
+void RecordController::followRead()
+{
+    static const bool waitsWithCursor = [] {
+        db::Recordset::setWaitHook([](bool waiting) {
+            if (waiting)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        });
+        return true;
+    }();
+    Q_UNUSED(waitsWithCursor);
+    // The reading thread only posts; the rows are taken here, on the
+    // window's thread. The recordset ends its read before it goes, and with
+    // it the controller's guard.
+    QPointer<QObject> guard = m_readGuard.get();
+    rs.onRead([guard] {
+        QMetaObject::invokeMethod(guard, [guard] {
+            if (guard)
+                static_cast<ReadGuard *>(guard.data())->controller->readEnded();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void RecordController::readEnded()
+{
+    if (!rs.isOpen())
+        return; // released meanwhile
+    try {
+        rs.completeRead();
+    } catch (const db::DbError &e) {
+        showError(e);
+    }
+    if (m_form)
+        bindGrid();
 }
 
 RecordController::~RecordController()
@@ -247,7 +287,7 @@ void RecordController::LocateItems()
 {
     // A click on an empty grid or below its last row selects no record.
     try {
-        if (rowNumber < 1 || rowNumber > rs.recordCount())
+        if (rowNumber < 1 || rowNumber > rs.rowsRead())
             return;
         rs.moveFromFirst(rowNumber - 1);
         DisplayContent();

@@ -223,6 +223,16 @@ protected:
     const Setup &setup() const { return m_setup; }
 
 private:
+    // What a read of the rows in the background posts to, on the window's thread.
+    struct ReadGuard : QObject {
+        explicit ReadGuard(RecordController *c) : controller(c) {}
+        RecordController *controller;
+    };
+    // Takes the rest of the rows when their read in the background ends, and
+    // has every wait for it show the wait cursor.
+    void followRead();
+    void readEnded();
+
     void checkWiring(QWidget *form) const;
     bool showsKey(const QString &key) const;
     // A text as a key: without surrounding blanks when the setup says so.
@@ -238,6 +248,7 @@ private:
     void enableButtons(const QStringList &names, bool enabled);
 
     Setup m_setup;
+    std::unique_ptr<ReadGuard> m_readGuard;
     std::unique_ptr<db::Connection> m_connection;
     std::unique_ptr<db::Command> m_command;
     QPointer<QWidget> m_form;

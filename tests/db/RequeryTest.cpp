@@ -6,6 +6,7 @@
 #include "RequeryMirror.h"
 
 #include "Field.h"
+#include "detail/BackgroundRead.h"
 #include "detail/Snapshot.h"
 #include <QFileInfo>
 #include <QProcess>
@@ -635,4 +636,52 @@ TEST_F(RequeryTest, ANullOrBytesLateInAColumnLeaveTheOtherRowsAsStored)
     expectCells("read whole", {{0, fdx, 1001.0}, {8499, fdx, QVariant()}, {8699, vcssbm, bytes},
                                {8999, vcssbm, QByteArray("\0\xff", 2)}, {9000, fdx, QVariant()},
                                {2, vcssbm, QVariant()}, {3, vcssbm, dept}});
+}
+
+// A table opened with its first rows at once: the rest is read on in the same
+// read snapshot, so a commit of another connection meanwhile is not half in
+// it; the requery after it reads the table as it stands, and our own changes
+// made during the read are followed as always.
+TEST_F(RequeryTest, TheRestReadInTheBackgroundIsOfTheSameMomentAsTheFirstRows)
+{
+    fillSalaries(3000);
+    db::detail::BackgroundRead::holdAfterFirstRows(true);
+    struct Released {
+        ~Released() { db::detail::BackgroundRead::holdAfterFirstRows(false); }
+    } released;
+    rs.open("select * from tbyggz", conn);
+    ASSERT_TRUE(rs.reading());
+    const int first = rs.rowsRead();
+    ASSERT_GT(first, 0);
+    ASSERT_LT(first, 3000);
+    const QString lastRow = QStringLiteral("员工2999");
+    exec(other, "update tbyggz set vcxm='改了' where rowid=3000");
+    exec(other, "delete from tbyggz where rowid=2500");
+
+    const quint64 before = rs.version();
+    EXPECT_EQ(rs.recordCount(), 3000);
+    EXPECT_FALSE(rs.reading());
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Inserted, first, 3000 - first}}));
+    EXPECT_EQ(rs.valueAt(2999, 1).toString(), lastRow);
+
+    const auto fresh = [&] {
+        Recordset now;
+        now.open("select * from tbyggz", other);
+        return rowsOf(now);
+    };
+    rs.requery();
+    EXPECT_EQ(rowsOf(rs), fresh());
+    EXPECT_EQ(rs.recordCount(), 2999);
+
+    // The window's own save during a read is followed, not read whole.
+    db::detail::BackgroundRead::holdAfterFirstRows(true);
+    rs.open("select * from tbyggz", conn);
+    ASSERT_TRUE(rs.reading());
+    exec("update tbyggz set fdx=1 where rowid=2900");
+    const quint64 read = rs.version();
+    rs.requery();
+    const auto edits = rs.editsSince(read);
+    ASSERT_TRUE(edits.has_value());
+    EXPECT_EQ(edits->back(), (RowEdit{RowEdit::Changed, 2898, 1}));
+    EXPECT_EQ(rowsOf(rs), fresh());
 }

@@ -1,15 +1,23 @@
 #include "FlexGrid.h"
+#include "detail/BackgroundRead.h"
 #include "PersonnelFixture.h"
+#include "PaintRecorder.h"
 #include "ShownWindow.h"
 #include "clsYggz.h"
 #include "frmYggz.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <sqlite3.h>
+#include <functional>
 #include <memory>
 
 #ifndef SALARY_PEER
@@ -366,3 +374,212 @@ TEST_F(SalaryWindowTest, ASaveInAnotherProcessShowsOnlyAfterThisWindowRequeries)
 }
 
 } // namespace
+
+// A save repaints what it changed and nothing else, and the window then looks
+// as a full repaint draws it. Case "last_row": the last row on screen is
+// modified; "added_off_screen": a row is added below the rows on screen.
+struct ConfinedSave {
+    const char *name;
+    bool modify;
+};
+
+void PrintTo(const ConfinedSave &c, std::ostream *os) { *os << c.name; }
+
+class SalaryConfinedSave : public SalaryWindowTest, public ::testing::WithParamInterface<ConfinedSave> {
+protected:
+    // The window's pixels as they stand on its screen.
+    QImage shown() { return window->screen()->grabWindow(window->winId()).toImage(); }
+};
+
+TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
+{
+    const ConfinedSave &c = GetParam();
+    for (int i = 1; i <= 30; ++i)
+        insertExample(QStringLiteral("员工%1").arg(i));
+    open();
+    forms::FlexGrid *g = grid();
+    if (c.modify) {
+        g->activateRow(30);
+        type("txtFdx", QStringLiteral("4321"));
+    } else {
+        click("cmdAdd");
+        typeExample(QStringLiteral("新人"));
+    }
+    // No blinking cursor between the two pictures.
+    if (QWidget *focus = window->focusWidget())
+        focus->clearFocus();
+    QTest::qWait(20);
+    const QString above = g->textMatrix(29, 3);
+    QRegion painted;
+    QList<const QWidget *> widgets;
+    {
+        testsupport::PaintRecorder recorder(window.get());
+        get<QPushButton>("cmdSave")->click();
+        QTest::qWait(20);
+        painted = recorder.painted(g->viewport());
+        widgets = recorder.widgets();
+    }
+    ASSERT_TRUE(calls.empty());
+    EXPECT_EQ(g->textMatrix(30, 3), c.modify ? QStringLiteral("4321") : QStringLiteral("3000"));
+    EXPECT_EQ(g->textMatrix(29, 3), above);
+    EXPECT_EQ(g->Rows(), c.modify ? 31 : 32);
+    EXPECT_EQ(text("txtFdx"), c.modify ? QStringLiteral("4321") : QStringLiteral("3000"));
+    EXPECT_EQ(text("txtVcxm"), c.modify ? QStringLiteral("员工30") : QStringLiteral("新人"));
+
+    // The modified row's band (with its selection frame) is all the grid
+    // repaints; a row added out of sight repaints none; no box, no header.
+    QRegion allowed;
+    if (c.modify) {
+        const QRect cell = g->cellRect(30, 1);
+        ASSERT_FALSE(cell.isEmpty());
+        allowed = QRect(0, cell.top() - 1, g->viewport()->width(), cell.height() + 3);
+    }
+    EXPECT_TRUE((painted - allowed).isEmpty()) << "grid repainted " << painted.boundingRect().y() << "+"
+                                               << painted.boundingRect().height();
+    for (const QWidget *w : widgets) {
+        EXPECT_FALSE(qobject_cast<const QLineEdit *>(w)) << w->objectName().toStdString();
+        EXPECT_NE(w, g->horizontalHeader()->viewport()) << "the header was repainted";
+    }
+
+    const QImage after = shown();
+    window->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(after, shown()) << "the window shows other pixels than a full repaint draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(Salary, SalaryConfinedSave,
+                         ::testing::Values(ConfinedSave{"last_row", true}, ConfinedSave{"added_off_screen", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A window over more rows than it reads at once: the first rows are there as
+// it opens, the rest comes in the background. The reader is held after its
+// first rows until something waits for the whole, so what the window does
+// meanwhile shows.
+class SalaryFirstRows : public SalaryWindowTest {
+public:
+    // For the actions of a case table.
+    using SalaryWindowTest::click;
+    using SalaryWindowTest::grid;
+    using SalaryWindowTest::type;
+    using SalaryWindowTest::typeExample;
+
+protected:
+    static constexpr int Rows = 3000;
+    void SetUp() override
+    {
+        SalaryWindowTest::SetUp();
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                            " insert into tbyggz select '人事部', '员工' || i, 3000 + i, 200, 500, 100, 300, 150,"
+                            " 240, 60, 300, 85, 1 from n")
+                 .arg(Rows));
+        db::detail::BackgroundRead::holdAfterFirstRows(true);
+    }
+    void TearDown() override
+    {
+        db::detail::BackgroundRead::holdAfterFirstRows(false);
+        SalaryWindowTest::TearDown();
+    }
+};
+
+TEST_F(SalaryFirstRows, TheFirstRowsServeWhileTheRestIsReadAndThenTheGridShowsThemAll)
+{
+    open();
+    ASSERT_TRUE(calls.empty());
+    EXPECT_TRUE(controller()->rs.reading());
+    const int first = grid()->Rows() - 1;
+    EXPECT_GT(first, 20);
+    EXPECT_LT(first, Rows);
+    grid()->activateRow(5);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("员工5"));
+    EXPECT_EQ(text("txtFdx"), QStringLiteral("3005"));
+    EXPECT_TRUE(controller()->rs.reading());
+
+    db::detail::BackgroundRead::holdAfterFirstRows(false);
+    QTRY_COMPARE(grid()->Rows(), Rows + 1);
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_EQ(grid()->textMatrix(Rows, 2), QStringLiteral("员工%1").arg(Rows));
+    EXPECT_EQ(grid()->Row(), 5);
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("员工5"));
+    EXPECT_TRUE(calls.empty());
+}
+
+// What needs every row waits for the read and acts on all of them.
+struct WholeAction {
+    const char *name;
+    std::function<void(SalaryFirstRows &)> act;
+    int rows;              // in the grid after it
+    const char *shownName; // in the name box after it
+};
+
+void PrintTo(const WholeAction &c, std::ostream *os) { *os << c.name; }
+
+class SalaryWholeAction : public SalaryFirstRows, public ::testing::WithParamInterface<WholeAction> {};
+
+TEST_P(SalaryWholeAction, WaitsForTheReadAndActsOnEveryRow)
+{
+    const WholeAction &c = GetParam();
+    open();
+    ASSERT_TRUE(controller()->rs.reading());
+    c.act(*this);
+    EXPECT_TRUE(calls.size() <= 1 && (calls.empty() || calls[0].title == QStringLiteral("Delete Record")))
+        << calls.size();
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
+    EXPECT_EQ(grid()->Rows(), c.rows + 1);
+    EXPECT_EQ(text("txtVcxm"), QString::fromUtf8(c.shownName));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbyggz")).toInt(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Salary, SalaryWholeAction, ::testing::Values(
+    WholeAction{"ctrl_end",
+                [](SalaryFirstRows &t) {
+                    t.grid()->setFocus();
+                    QTest::keyClick(t.grid(), Qt::Key_End, Qt::ControlModifier);
+                    EXPECT_EQ(t.grid()->Row(), 3000);
+                },
+                3000, "员工1"},
+    // The save shows the last row of all, not of the first rows.
+    WholeAction{"save_new_row",
+                [](SalaryFirstRows &t) {
+                    t.click("cmdAdd");
+                    t.typeExample(QStringLiteral("新人"));
+                    t.click("cmdSave");
+                },
+                3001, "新人"},
+    // A row past the first ones goes, and the grid counts all the others.
+    WholeAction{"delete_a_row_not_yet_shown",
+                [](SalaryFirstRows &t) {
+                    t.type("txtVcxm", QStringLiteral("员工2999"));
+                    t.click("cmdDelete");
+                },
+                2999, "员工1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SalaryFirstRows, AFailedReadOfTheRestIsToldAndTheFirstRowsStay)
+{
+    // The table's last page damaged in the file: the first rows read, the rest cannot.
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(env.databasePath().toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    QFile file(env.databasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    ASSERT_EQ(file.size() % pageSize, 0);
+    ASSERT_TRUE(file.seek(file.size() - pageSize));
+    file.write(QByteArray(int(pageSize), '\x5a'));
+    file.close();
+
+    db::detail::BackgroundRead::holdAfterFirstRows(false);
+    open();
+    ASSERT_GT(grid()->Rows(), 20);
+    QTRY_COMPARE(calls.size(), size_t(1));
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_LT(grid()->Rows(), Rows + 1);
+    QTest::qWait(20);
+    EXPECT_EQ(calls.size(), 1u) << "told more than once";
+}

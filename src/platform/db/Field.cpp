@@ -7,12 +7,12 @@ namespace db {
 
 QString Field::name() const
 {
-    return m_rs->snapshot()->columnName(m_rs->column(m_column));
+    return m_rs->rows()->columnName(m_rs->column(m_column));
 }
 
 FieldType Field::type() const
 {
-    return m_rs->snapshot()->columnType(m_rs->column(m_column));
+    return m_rs->rows()->columnType(m_rs->column(m_column));
 }
 
 QVariant Field::value() const
@@ -35,7 +35,7 @@ qint64 Field::actualSize() const
             return 0;
         return v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : v.toByteArray().size();
     }
-    return m_rs->snapshot()->size(row, c);
+    return m_rs->rows()->size(row, c);
 }
 
 QByteArray Field::getChunk(qint64 size)

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Sqlite.h"
+#include "detail/BackgroundRead.h"
 #include "detail/Provider.h"
 #include "detail/Snapshot.h"
 #include <atomic>
@@ -58,6 +59,7 @@ namespace {
 
 constexpr size_t KeptBatches = 8;
 std::atomic<quint64> g_versions{0};
+std::function<void(bool)> g_waitHook;
 
 // A whole re-read frees the old rows; the allocator keeps them unless told.
 void returnFreedMemory()
@@ -84,7 +86,11 @@ void Recordset::open(const QString &sql, Connection &connection)
     auto provider = connection.provider();
     if (!provider || !provider->isOpen())
         throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
-    auto snapshot = provider->query(sql, {});
+    std::unique_ptr<detail::BackgroundRead> rest;
+    auto snapshot = provider->open(sql, {}, rest);
+    m_rest = std::move(rest);
+    m_readFailed = false;
+    m_readFailure.reset();
     m_provider = std::move(provider);
     m_sql = sql;
     m_parameters.clear();
@@ -97,6 +103,9 @@ void Recordset::open(const QString &sql, Connection &connection)
 void Recordset::close()
 {
     requireOpen();
+    m_rest.reset();
+    m_readFailed = false;
+    m_readFailure.reset();
     m_snapshot.reset();
     m_provider.reset();
     m_position = 0;
@@ -123,7 +132,7 @@ void Recordset::rowChanged()
     ++m_pending->stamp;
 }
 
-void Recordset::rowsChanged(std::optional<std::vector<RowEdit>> edits)
+void Recordset::rowsChanged(std::optional<std::vector<RowEdit>> edits) const
 {
     if (!m_history)
         m_history = std::make_unique<History>();
@@ -162,9 +171,101 @@ std::optional<std::vector<RowEdit>> Recordset::editsSince(quint64 version) const
     return edits;
 }
 
+bool Recordset::reading() const
+{
+    return bool(m_rest);
+}
+
+int Recordset::rowsRead() const
+{
+    requireOpen();
+    return m_snapshot->rowCount();
+}
+
+void Recordset::completeRead()
+{
+    requireOpen();
+    // The one place that tells a failed read for certain: another caller may
+    // have had it thrown and gone on.
+    if (m_rest) {
+        try {
+            requireWhole();
+        } catch (const DbError &) {
+            m_failureTold = true;
+            throw;
+        }
+    } else if (m_readFailure && !m_failureTold) {
+        m_failureTold = true;
+        throw *m_readFailure;
+    }
+}
+
+void Recordset::onRead(std::function<void()> notify)
+{
+    if (m_rest)
+        m_rest->onDone(std::move(notify));
+}
+
+void Recordset::setWaitHook(std::function<void(bool)> hook)
+{
+    g_waitHook = std::move(hook);
+}
+
+void Recordset::requireWhole() const
+{
+    if (m_rest) {
+        const bool waits = !m_rest->done() && g_waitHook;
+        struct Told {
+            bool waits;
+            ~Told()
+            {
+                if (waits)
+                    g_waitHook(false);
+            }
+        } told{waits};
+        if (waits)
+            g_waitHook(true);
+        std::unique_ptr<detail::Snapshot> whole;
+        try {
+            whole = m_rest->takeWhole();
+        } catch (const DbError &e) {
+            m_rest.reset();
+            m_readFailed = true;
+            m_readFailure = e;
+            m_failureTold = false;
+            throw;
+        }
+        m_rest.reset();
+        // The first rows are the start of the same read: the rest follows them.
+        const int first = m_snapshot->rowCount(), all = whole->rowCount();
+        m_snapshot = std::move(whole);
+        std::vector<RowEdit> edits;
+        if (all > first)
+            edits.push_back({RowEdit::Inserted, first, all - first});
+        rowsChanged(std::move(edits));
+        return;
+    }
+    if (m_readFailed && m_provider) {
+        // The failure was told; now the rows are read again, whole.
+        m_provider->refresh(m_sql, m_parameters, m_snapshot);
+        m_readFailed = false;
+        m_position = std::min(m_position, m_snapshot->rowCount() + 1);
+        ++m_pending->stamp;
+        rowsChanged(std::nullopt);
+    }
+}
+
+const detail::Snapshot *Recordset::snapshot() const
+{
+    if (m_snapshot)
+        requireWhole();
+    return m_snapshot.get();
+}
+
 int Recordset::recordCount() const
 {
     requireOpen();
+    requireWhole();
     return m_snapshot->rowCount();
 }
 
@@ -188,7 +289,7 @@ int Recordset::absolutePosition() const
 
 void Recordset::moveFirst()
 {
-    if (recordCount() == 0)
+    if (rowsRead() == 0)
         noCurrentRow();
     m_position = 1;
     rowChanged();
@@ -206,6 +307,8 @@ void Recordset::moveNext()
 {
     if (eof())
         noCurrentRow();
+    if ((m_rest || m_readFailed) && m_position >= m_snapshot->rowCount())
+        requireWhole();
     ++m_position;
     rowChanged();
 }
@@ -220,7 +323,9 @@ void Recordset::movePrevious()
 
 void Recordset::moveFromFirst(int offset)
 {
-    const int n = recordCount();
+    if ((m_rest || m_readFailed) && qint64(offset) + 1 > rowsRead())
+        requireWhole();
+    const int n = rowsRead();
     if (n == 0)
         noCurrentRow();
     const qint64 target = qint64(offset) + 1;
@@ -233,6 +338,11 @@ void Recordset::requery()
     requireOpen();
     if (!m_provider)
         throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
+    // A failed read in the background is thrown here once; the first rows
+    // it left cannot be followed, so the next requery reads them all again.
+    if (m_rest)
+        requireWhole();
+    m_readFailed = false;
     auto edits = m_provider->refresh(m_sql, m_parameters, m_snapshot);
     m_position = m_snapshot->rowCount() > 0 ? 1 : 0;
     rowChanged();
@@ -332,6 +442,7 @@ QByteArray Recordset::nextChunk(int c, qint64 size)
 void Recordset::update()
 {
     requireOpen();
+    requireWhole();
     m_pending->syncEdit();
     if (m_pending->staged.empty())
         return;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "DbError.h"
 #include "Field.h"
 #include "RowEdit.h"
 #include "Value.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,7 +15,7 @@
 namespace db {
 
 class Connection;
-namespace detail { class Snapshot; class Provider; }
+namespace detail { class Snapshot; class Provider; class BackgroundRead; }
 
 // A client-side snapshot of a query's rows in the order the database returned
 // them (rowid order for "select * from <table>"), with an exact record count.
@@ -28,10 +30,28 @@ public:
     Recordset &operator=(Recordset &&) noexcept;
 
     // Opens the statement on the connection and stands on the first row
-    // (BOF and EOF both true when there are none). Throws DbError.
+    // (BOF and EOF both true when there are none). Throws DbError. Over a
+    // whole table on the file it returns with the first rows and reads the
+    // rest in the background, in the same read snapshot (see reading()).
     void open(const QString &sql, Connection &connection);
-    void close();
+    void close(); // stops a read in the background
     bool isOpen() const;
+
+    // While the rest of the rows is read in the background, what needs them
+    // all waits for it: the record count, the move to the last row or past
+    // the rows read, a requery, an update and the snapshot. A read that
+    // failed is thrown there once, and the next of them reads the rows again.
+    bool reading() const;
+    // The rows there are without waiting: those read so far (for a grid).
+    int rowsRead() const;
+    // Waits for the read in the background and takes its rows; throws its failure.
+    void completeRead();
+    // Called once, from the reading thread, when a read in the background
+    // ends (at once when it already has); not at all when none is running.
+    void onRead(std::function<void()> notify);
+    // Told before (true) and after (false) anything waits for a read in the
+    // background, so a window can show that it waits.
+    static void setWaitHook(std::function<void(bool waiting)> hook);
 
     int recordCount() const;   // throws ObjectClosed when not open
     bool bof() const;
@@ -85,7 +105,7 @@ public:
     QString fieldName(int column) const;
     FieldType fieldType(int column) const;
 
-    const detail::Snapshot *snapshot() const { return m_snapshot.get(); }
+    const detail::Snapshot *snapshot() const;
 
 private:
     friend class Field;
@@ -97,17 +117,26 @@ private:
     void stage(int column, const QVariant &value, bool append);
     QByteArray nextChunk(int column, qint64 size);
     void rowChanged();
-    void rowsChanged(std::optional<std::vector<RowEdit>> edits);
+    void rowsChanged(std::optional<std::vector<RowEdit>> edits) const;
+    // The rows so far, without waiting for a read in the background.
+    const detail::Snapshot *rows() const { return m_snapshot.get(); }
+    // Every row there, waiting for a read in the background. Logically
+    // const: the rows are those of the same read, only more of them.
+    void requireWhole() const;
 
     std::shared_ptr<detail::Provider> m_provider;
     QString m_sql;
     QVector<QVariant> m_parameters;
-    std::unique_ptr<detail::Snapshot> m_snapshot;
-    int m_position = 0;
+    mutable std::unique_ptr<detail::Snapshot> m_snapshot;
+    mutable std::unique_ptr<detail::BackgroundRead> m_rest;
+    mutable bool m_readFailed = false; // the rows are a failed read's first ones
+    mutable std::optional<DbError> m_readFailure; // the last read's failure
+    mutable bool m_failureTold = false;           // completeRead has thrown it
+    mutable int m_position = 0;
     struct Pending;
     std::unique_ptr<Pending> m_pending;
     struct History;
-    std::unique_ptr<History> m_history;
+    mutable std::unique_ptr<History> m_history;
 };
 
 } // namespace db

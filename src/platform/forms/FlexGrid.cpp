@@ -1,6 +1,8 @@
 #include "FlexGrid.h"
 
+#include "DbError.h"
 #include "RecordsetModel.h"
+#include "Recordset.h"
 #include "Twips.h"
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -135,8 +137,23 @@ int FlexGrid::rowOf(int record) const
     return m_model->positionOf(record - 1) + 1;
 }
 
+void FlexGrid::readAll()
+{
+    const db::Recordset *rs = m_model->recordset();
+    if (!rs || !rs->reading())
+        return;
+    try {
+        rs->recordCount();
+    } catch (const db::DbError &) {
+        // The window tells the failure when the read reports it.
+    }
+    setDataSource(rs);
+}
+
 void FlexGrid::activateRow(int row)
 {
+    if (row > m_model->recordCount())
+        readAll();
     if (row < 1 || row > m_model->recordCount())
         return;
     m_current = row - 1;
@@ -281,6 +298,9 @@ void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    // To the last row of them all: the rows still being read come first.
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier))
+        readAll();
     const int total = m_model->recordCount();
     int record = m_current;
     switch (action) {
@@ -348,6 +368,8 @@ void FlexGrid::setTopRow(int row)
 
 void FlexGrid::showRow(int row)
 {
+    if (row > m_model->recordCount())
+        readAll();
     if (row >= 1 && row <= m_model->recordCount())
         showRecord(row - 1, EnsureVisible);
 }

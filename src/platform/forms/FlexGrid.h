@@ -43,6 +43,7 @@ public:
     int recordOf(int row) const;
     int rowOf(int record) const;
     // Makes data row `row` current and on screen and tells it as a click.
+    // This, showRow and Ctrl+End wait for rows still being read.
     void activateRow(int row);
     const RecordsetModel *recordsetModel() const { return m_model; }
 
@@ -88,6 +89,8 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    // A row past those read so far: waits for the rest and binds them.
+    void readAll();
     int rowsOnScreen() const; // wholly shown, at least 1
     int windowCapacity() const;
     int lastTop() const;

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace forms {
 
@@ -22,23 +24,43 @@ bool RecordsetModel::follow(const db::Recordset *rs, std::vector<db::RowEdit> *f
         return false;
     // A map names the rows it was made for: it stays only while they do.
     if (m_mapped)
-        return rs->version() == m_version && rs->recordCount() == m_records;
+        return rs->version() == m_version && rs->rowsRead() == m_records;
     const auto edits = rs->editsSince(m_version);
     if (!edits || edits->size() > MaxFollowedEdits)
         return false;
     qint64 rows = m_total;
     for (const db::RowEdit &e : *edits)
         rows += e.kind == db::RowEdit::Inserted ? e.count : e.kind == db::RowEdit::Removed ? -e.count : 0;
-    if (rows != rs->recordCount())
+    if (rows != rs->rowsRead())
         return false;
-    // Rows on screen are repainted only when an edit reached them or the rows above.
-    const int end = m_top + m_shown;
-    const bool seen = std::any_of(edits->begin(), edits->end(), [end](const db::RowEdit &e) { return e.first < end; });
     m_total = m_records = int(rows);
     m_version = rs->version();
     setWindow(m_top, m_capacity);
-    if (seen && m_shown > 0)
-        emit dataChanged(index(0, 0), index(m_shown - 1, m_fields), {Qt::DisplayRole});
+    // Only the rows an edit reached are repainted: those changed in place,
+    // and from the first insertion or removal on, the rows it moved. A later
+    // edit's rows are counted after the earlier ones, and an earlier change
+    // moved by a later insertion lies past that insertion, repainted anyway.
+    int movedFrom = std::numeric_limits<int>::max();
+    std::vector<std::pair<int, int>> changed;
+    for (const db::RowEdit &e : *edits) {
+        if (e.kind == db::RowEdit::Changed)
+            changed.emplace_back(e.first, e.first + e.count);
+        else
+            movedFrom = std::min(movedFrom, e.first);
+    }
+    if (movedFrom != std::numeric_limits<int>::max())
+        changed.emplace_back(movedFrom, std::numeric_limits<int>::max());
+    std::sort(changed.begin(), changed.end());
+    const int end = m_top + m_shown;
+    for (size_t i = 0; i < changed.size();) {
+        int first = changed[i].first, last = changed[i].second;
+        for (++i; i < changed.size() && changed[i].first <= last; ++i)
+            last = std::max(last, changed[i].second);
+        first = std::max(first, m_top);
+        last = std::min(last, end);
+        if (first < last)
+            emit dataChanged(index(first - m_top, 0), index(last - 1 - m_top, m_fields), {Qt::DisplayRole});
+    }
     if (followed)
         *followed = *edits;
     return true;
@@ -65,7 +87,7 @@ bool RecordsetModel::setRecordset(const db::Recordset *rs, std::vector<db::RowEd
     // A recordset whose open failed shows no rows; sizes are read once here so
     // that a later requery cannot make the view ask for rows that are gone.
     if (rs && rs->isOpen()) {
-        m_total = m_records = rs->recordCount();
+        m_total = m_records = rs->rowsRead();
         m_fields = rs->fieldCount();
         m_types.reserve(m_fields);
         for (int c = 0; c < m_fields; ++c)
@@ -157,6 +179,9 @@ void RecordsetModel::setCaption(int column, const QString &text)
         return;
     if (column >= m_captions.size())
         m_captions.resize(column + 1);
+    // The same caption again repaints nothing: the header would lay out the grid anew.
+    if (!m_captions[column].isNull() && m_captions[column] == text)
+        return;
     m_captions[column] = text;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundRead.h"
 #include "Dialect.h"
 #include "RowEdit.h"
 #include "Snapshot.h"
@@ -27,6 +28,15 @@ public:
     // row's rowid so the row can be written back, and long binary values are
     // left in the database (only their size is read). Throws DbError.
     virtual std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) = 0;
+    // A recordset's first read: as query(), or, where the provider can, the
+    // first rows at once and the rest read on into `rest` in the same read
+    // snapshot. Throws DbError.
+    virtual std::unique_ptr<Snapshot> open(const QString &sql, const QVector<QVariant> &parameters,
+                                           std::unique_ptr<BackgroundRead> &rest)
+    {
+        rest.reset();
+        return query(sql, parameters);
+    }
     // Brings a snapshot made by query(sql, parameters) up to date with the
     // database. Returns the edits made to its rows in the order made, or none
     // when it was read again whole (`snapshot` is then a new one; the old one

@@ -394,6 +394,15 @@ void Snapshot::replace(int row, int column, const QVariant &stored)
     const_cast<Snapshot *>(s)->replaceStored(r, column, stored);
 }
 
+std::unique_ptr<Snapshot> Snapshot::copy() const
+{
+    auto copy = emptyCopy();
+    for (int row = 0; row < m_rows; ++row)
+        copy->appendRowFrom(*this, row);
+    copy->finish();
+    return copy;
+}
+
 std::unique_ptr<Snapshot> Snapshot::emptyCopy(const std::vector<int> &columns) const
 {
     auto copy = std::make_unique<Snapshot>();

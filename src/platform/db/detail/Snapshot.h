@@ -145,6 +145,8 @@ public:
     Stamp &stamp() { return m_stamp; }
     const Stamp &stamp() const { return m_stamp; }
 
+    // A finished copy of every row of a snapshot still in stored order.
+    std::unique_ptr<Snapshot> copy() const;
     // An empty snapshot with the given columns (all when empty) of this one.
     std::unique_ptr<Snapshot> emptyCopy(const std::vector<int> &columns = {}) const;
     // Takes in rows read again by rowid: `rowids` sorted and unique, `fresh`

@@ -19,6 +19,8 @@ namespace db::detail {
 namespace {
 
 constexpr int DefaultBusyTimeoutMs = 5000;
+// More than any screen shows: a window opens on these while the rest is read.
+constexpr qint64 FirstRows = 1000;
 
 // The cause that the file's and folder's modes tell, on a line of its own.
 QString cause(const QString &path)
@@ -138,14 +140,16 @@ sqlite3 *SqliteProvider::db() const
     return m_db.get();
 }
 
-void SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid)
+bool SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid, qint64 limit)
 {
     sqlite3_stmt *h = st.handle();
     const int columns = snapshot.columnCount();
     std::vector<char> lazy(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c)
         lazy[size_t(c)] = snapshot.sizeOnly(c);
-    while (st.step()) {
+    for (qint64 n = 0; limit < 0 || n < limit; ++n) {
+        if (!st.step())
+            return false;
         if (withRowid)
             snapshot.appendRowid(sqlite3_column_int64(h, 0));
         for (int c = 0; c < columns; ++c) {
@@ -175,6 +179,7 @@ void SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColu
         }
         snapshot.endRow();
     }
+    return true;
 }
 
 namespace {
@@ -219,6 +224,61 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     stamp.followable = !shape.replaces;
     m_log.handedOut();
     return snapshot;
+}
+
+std::unique_ptr<Snapshot> SqliteProvider::open(const QString &sql, const QVector<QVariant> &parameters,
+                                               std::unique_ptr<BackgroundRead> &rest)
+{
+    rest.reset();
+    const QString table = wholeTableOf(sql, parameters);
+    if (table.isEmpty())
+        return query(sql, parameters);
+    // Stamped as tableSnapshot stamps: a commit by another connection after
+    // the versions were read shows at the next requery.
+    const Versions read = versions();
+    const quint64 sequence = m_log.sequence();
+    const Shape &shape = shapeOf(table, read.schema);
+    auto shapeOnly = std::make_shared<Snapshot>();
+    for (const auto &[name, type] : shape.columns)
+        shapeOnly->addColumn(name, type, type == FieldType::Binary);
+    shapeOnly->setTable(table);
+    Snapshot::Stamp stamp;
+    stamp.sequence = sequence;
+    stamp.dataVersion = read.data;
+    stamp.schemaVersion = read.schema;
+    stamp.followable = !shape.replaces;
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(selectList(*shapeOnly), quoteIdentifier(table));
+    const QString path = m_path;
+    auto reader = std::make_unique<BackgroundRead>([path, select, shapeOnly, stamp](BackgroundRead &r) {
+        SqliteHandle handle = openSqliteFile(path, true, DefaultBusyTimeoutMs);
+        sqlite3 *raw = handle.get();
+        r.interruptWith([raw] { sqlite3_interrupt(raw); });
+        struct Cleared {
+            BackgroundRead &r;
+            ~Cleared() { r.interruptWith({}); }
+        } cleared{r};
+        sqliteExec(raw, "PRAGMA cell_size_check=ON");
+        auto whole = shapeOnly->emptyCopy();
+        SqliteStatement st(raw, select);
+        const bool more = fill(st, *whole, 1, true, FirstRows);
+        if (more) {
+            // The first rows are a copy that cannot be followed: the whole
+            // replaces them before anything needs more than they are.
+            auto first = whole->copy();
+            first->stamp() = stamp;
+            first->stamp().followable = false;
+            r.first(std::move(first));
+            fill(st, *whole, 1, true);
+        }
+        whole->finish();
+        whole->stamp() = stamp;
+        return whole;
+    });
+    auto first = reader->waitForFirst();
+    m_log.handedOut();
+    if (!first.whole)
+        rest = std::move(reader);
+    return std::move(first.rows);
 }
 
 const SqliteProvider::Shape &SqliteProvider::shapeOf(const QString &table, qint64 schema)

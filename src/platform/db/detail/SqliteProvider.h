@@ -31,6 +31,10 @@ public:
     bool isOpen() const override { return bool(m_db); }
     void close() noexcept override;
     std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) override;
+    // A table snapshot's first rows at once; the rest is read on a handle of
+    // its own, opened read-only on the file this connection has verified.
+    std::unique_ptr<Snapshot> open(const QString &sql, const QVector<QVariant> &parameters,
+                                   std::unique_ptr<BackgroundRead> &rest) override;
     std::optional<std::vector<RowEdit>> refresh(const QString &sql, const QVector<QVariant> &parameters,
                                                 std::unique_ptr<Snapshot> &snapshot) override;
     int execute(const QString &sql, const QVector<QVariant> &parameters) override;
@@ -48,7 +52,9 @@ private:
     sqlite3 *db() const; // throws ObjectClosed
     // `previous`: the snapshot this one replaces, whose size it starts from.
     std::unique_ptr<Snapshot> tableSnapshot(const QString &table, const Snapshot *previous = nullptr);
-    static void fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid);
+    // Appends the statement's rows, at most `limit` (all when negative);
+    // true when rows are left.
+    static bool fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid, qint64 limit = -1);
     // Prepares and runs a statement of the caller's, its changes recorded.
     template <class Body> void run(const QString &sql, const QVector<QVariant> &parameters, Body body);
     bool isRowidColumn(const QString &table, const QString &column) const;
