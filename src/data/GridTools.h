@@ -82,17 +82,28 @@ public:
                                               QString *chosenFilter)>;
     static void setFileChooser(FileChooser chooser);
     // The file another writer of the window asks for, through the same seam
-    // (or the file dialog); empty when cancelled.
+    // (or the file dialog), a bare name in the last export's folder; empty
+    // when cancelled. rememberFolderOf keeps the folder of a file written.
     static QString chooseFile(QWidget *window, const QString &title, const QString &suggested,
                               const QStringList &filters, QString *chosenFilter);
     // The top of a printed page: `title`, today and the operator.
     static PageHeading headingFor(const QString &title);
+    static void rememberFolderOf(const QString &file);
     // Who is printed as the operator on each page; the shell sets it when
     // the sign-in admits someone.
     static void setOperatorName(std::function<QString()> name);
     // What the menu's 导入… does for the grid's window; the shell sets it,
     // and without it the menu offers no import.
     static void setImporter(std::function<void(QWidget *window)> open);
+    // Which record a row of the grid is in the change history: its table and
+    // key column (recordwindow::wire sets them from the controller).
+    void setRecordKey(const QString &table, const QString &keyColumn);
+    // What the menu's 本记录的修改历史 does with the table and the key of
+    // the grid's current row; the shell sets it, and without it (or without
+    // a record key) the menu offers no history.
+    static void setRecordHistory(std::function<void(const QString &table, const QString &key)> open);
+    // The key of the grid's current row, empty when it shows none.
+    QString currentKey() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -114,6 +125,7 @@ private:
     QLineEdit *m_findBox = nullptr;
     QLabel *m_count = nullptr;
     Qt::KeyboardModifiers m_menuModifiers = Qt::NoModifier;
+    QString m_historyTable, m_keyColumn;
 
     std::unique_ptr<GridTableSource> m_records; // every record, in table order
     RowFinder m_finder;
