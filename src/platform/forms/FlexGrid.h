@@ -30,6 +30,10 @@ public:
     // scroll position and current cell and repaints only those rows.
     void setDataSource(const db::Recordset *rs);
     const db::Recordset *dataSource() const;
+    // Waits for the rows still read in the background and binds them all:
+    // a row past those read so far, and what needs every row (a find, a
+    // sort, an export).
+    void readAll();
 
     // The view's order over the records, for a find and a sort: grid row n
     // shows record map[n - 1] + 1 (map of 0-based records). Binding a
@@ -87,11 +91,6 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-
-    // Waits for the rows still read in the background and binds them all:
-    // a row past those read so far, and what needs every row (a find, a
-    // sort, an export).
-    void readAll();
 
 private:
     int rowsOnScreen() const; // wholly shown, at least 1
