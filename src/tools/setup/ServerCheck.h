@@ -28,6 +28,9 @@ private:
     QString rerun() const;
     // The layout version on the server beside this program's.
     static Line versionLine(db::Connection &connection);
+    // The change history's chain (the server's backups are its own, so no
+    // copy is held against it here).
+    static Line historyLine(db::Connection &connection);
 
     QString m_setupCommand;
     mutable bool m_opened = false;
