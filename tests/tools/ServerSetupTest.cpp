@@ -176,5 +176,5 @@ TEST_F(ServerSetupTest, CheckCoversTheDatabaseOnTheServer)
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 数据源“%1”的照片存法").arg(dsn))) << bad.out.toStdString();
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 人事表: tbyggzpj"))) << bad.out.toStdString();
-    EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 修改记录: 1 条中第 1 条 ("))) << bad.out.toStdString();
+    EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 修改记录: 第 1 条 ("))) << bad.out.toStdString();
 }

@@ -92,7 +92,7 @@ ServerCheck::Line ServerCheck::historyLine(db::Connection &connection)
     try {
         const history::ChainCheck chain = history::checkChain(connection);
         if (chain.firstBad != 0)
-            return {false, what, QStringLiteral("%1 条中%2: 修改记录在此之后被改动过").arg(chain.entries).arg(chain.problem),
+            return {false, what, chain.problem + QStringLiteral(": 修改记录在此之后被改动过"),
                     QStringLiteral("修改记录是证据: 不要改动数据库; 请管理员与服务器的备份核对")};
         return {true, what, QStringLiteral("%1 条, 每一条都与它的摘要和上一条相符").arg(chain.entries), {}};
     } catch (const db::DbError &e) {
