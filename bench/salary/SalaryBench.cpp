@@ -172,10 +172,13 @@ template <class F> double timed(F &&work)
     return seconds(start);
 }
 
+// Shown, with every row read: the rest of them is read in the background.
 std::unique_ptr<frmYggz> shownWindow()
 {
     auto window = std::make_unique<frmYggz>();
     window->show();
+    QCoreApplication::processEvents();
+    window->controller()->rs.completeRead();
     QCoreApplication::processEvents();
     return window;
 }
@@ -234,6 +237,8 @@ void BM_WindowLoad(benchmark::State &state)
             b = seconds(start);
             window->show();
             QCoreApplication::processEvents();
+            // The whole snapshot, the rest of it read in the background, beside the raw read of it all.
+            window->controller()->rs.completeRead();
         });
         bytes = std::max(bytes, bench::residentBytes() - std::min(before, bench::residentBytes()));
         state.SetIterationTime(t);
