@@ -49,6 +49,12 @@ std::function<void(QWidget *)> &importer()
     return open;
 }
 
+std::function<void(const QString &, const QString &)> &recordHistory()
+{
+    static std::function<void(const QString &, const QString &)> open;
+    return open;
+}
+
 const QString XlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 const QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
 const QString PdfFilter = QStringLiteral("PDF 文件 (*.pdf)");
@@ -174,6 +180,31 @@ void GridTools::setOperatorName(std::function<QString()> name)
 void GridTools::setImporter(std::function<void(QWidget *window)> open)
 {
     importer() = std::move(open);
+}
+
+void GridTools::setRecordKey(const QString &table, const QString &keyColumn)
+{
+    m_historyTable = table;
+    m_keyColumn = keyColumn;
+}
+
+void GridTools::setRecordHistory(std::function<void(const QString &table, const QString &key)> open)
+{
+    recordHistory() = std::move(open);
+}
+
+QString GridTools::currentKey() const
+{
+    const db::Recordset *rs = m_grid->dataSource();
+    const int record = m_grid->recordOf(m_grid->Row());
+    if (!rs || m_keyColumn.isEmpty() || record < 1 || record > rs->recordCount())
+        return {};
+    for (int c = 0; c < rs->fieldCount(); ++c)
+        if (rs->fieldName(c).compare(m_keyColumn, Qt::CaseInsensitive) == 0) {
+            const QVariant key = rs->valueAt(record - 1, c);
+            return key.isNull() ? QString() : key.toString();
+        }
+    return {};
 }
 
 QWidget *GridTools::findBar() const
@@ -510,6 +541,15 @@ void GridTools::showMenu(const QPoint &globalPos)
             if (m_window)
                 importer()(m_window);
         });
+    }
+    if (recordHistory() && !m_keyColumn.isEmpty()) {
+        menu.addSeparator();
+        QAction *history = menu.addAction(QStringLiteral("本记录的修改历史"), this, [this] {
+            const QString key = currentKey();
+            if (!key.isEmpty())
+                recordHistory()(m_historyTable, key);
+        });
+        history->setEnabled(!currentKey().isEmpty());
     }
     menu.exec(globalPos);
 }

@@ -93,6 +93,15 @@ public:
     // What the menu's 导入… does for the grid's window; the shell sets it,
     // and without it the menu offers no import.
     static void setImporter(std::function<void(QWidget *window)> open);
+    // Which record a row of the grid is in the change history: its table and
+    // key column (recordwindow::wire sets them from the controller).
+    void setRecordKey(const QString &table, const QString &keyColumn);
+    // What the menu's 本记录的修改历史 does with the table and the key of
+    // the grid's current row; the shell sets it, and without it (or without
+    // a record key) the menu offers no history.
+    static void setRecordHistory(std::function<void(const QString &table, const QString &key)> open);
+    // The key of the grid's current row, empty when it shows none.
+    QString currentKey() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -114,6 +123,7 @@ private:
     QLineEdit *m_findBox = nullptr;
     QLabel *m_count = nullptr;
     Qt::KeyboardModifiers m_menuModifiers = Qt::NoModifier;
+    QString m_historyTable, m_keyColumn;
 
     std::unique_ptr<GridTableSource> m_records; // every record, in table order
     RowFinder m_finder;

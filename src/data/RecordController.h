@@ -114,6 +114,10 @@ public:
     qint32 rowNumber = 0;
 
     QWidget *Form() const { return m_form; }
+    // The table and the key column of update and delete, by which the
+    // change history names this controller's records.
+    const QString &tableName() const { return m_setup.table; }
+    const QString &keyColumnName() const { return m_setup.keyColumn; }
     // Checks that the window has every control the controller names, of a
     // kind that fits, and throws WiringError naming the first that does not.
     void Form(QWidget *vNewValue);

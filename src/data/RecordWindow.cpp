@@ -1,5 +1,9 @@
 #include "RecordWindow.h"
 
+#include "Connection.h"
+#include "DbError.h"
+#include "DeploymentSettings.h"
+#include "MsgBox.h"
 #include "ShowWindow.h"
 #include <QEvent>
 
@@ -23,6 +27,19 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<db::Connection> openConnection()
+{
+    try {
+        auto connection = std::make_unique<db::Connection>();
+        connection->open(config::personnelConnectionString());
+        return connection;
+    } catch (const db::DbError &e) {
+        forms::MsgBox(QStringLiteral("数据库连接出错!"), {forms::Buttons::OK, forms::Icon::None},
+                      QStringLiteral("Error Message"), e.description());
+        return nullptr;
+    }
+}
 
 void prepare(QWidget *window, Border border)
 {

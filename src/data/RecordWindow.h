@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 // The window side that every record window shares: its frame, its placing and
 // the wiring of its buttons and grid to its controller.
@@ -17,6 +18,10 @@ enum class Border { Fixed, Resizable };
 // A caption with a close box only (no minimise or maximise), centred on the
 // screen when first shown. A fixed border keeps the window at its present size.
 void prepare(QWidget *window, Border border = Border::Fixed);
+
+// A connection of the window's own to the personnel database; none when it
+// does not open, and the operator has been told why.
+std::unique_ptr<db::Connection> openConnection();
 
 // Connects the click of button `name` to `action`. Throws WiringError when
 // the window has no such button.
@@ -50,7 +55,9 @@ data::GridTools *wire(QWidget *window, C *controller, const QStringList &own = {
         controller->rowNumber = g->recordOf(g->Row());
         controller->LocateItems();
     });
-    return new data::GridTools(g, window);
+    auto *tools = new data::GridTools(g, window);
+    tools->setRecordKey(controller->tableName(), controller->keyColumnName());
+    return tools;
 }
 
 } // namespace recordwindow

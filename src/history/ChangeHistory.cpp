@@ -249,14 +249,13 @@ QString beforeAfter(const QString &before, const QString &after)
     return QStringLiteral("前 %1 后 %2").arg(before, after);
 }
 
-QVector<Entry> page(db::Connection &connection, const Filter &filter, qint64 below, int count)
+PageQuery pageQuery(const Filter &filter, qint64 below, int count, const QString &columns)
 {
     QStringList where;
-    db::Command command(connection);
-    QVector<QVariant> parameters;
+    PageQuery q;
     const auto add = [&](const QString &condition, const QVariant &value) {
         where << condition;
-        parameters << value;
+        q.parameters << value;
     };
     if (below > 0)
         add(QStringLiteral("ixh<?"), qlonglong(below));
@@ -270,11 +269,18 @@ QVector<Entry> page(db::Connection &connection, const Filter &filter, qint64 bel
         add(QStringLiteral("vcsj>=?"), filter.from);
     if (!filter.to.isEmpty())
         add(QStringLiteral("vcsj<=?"), filter.to);
-    command.setText(QStringLiteral("select %1 from tbxgjl%2 order by ixh desc limit %3")
-                        .arg(Columns,
-                             where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
-                        .arg(qMax(count, 1)));
-    for (const QVariant &p : parameters)
+    q.sql = QStringLiteral("select %1 from tbxgjl%2 order by ixh desc limit %3")
+                .arg(columns, where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
+                .arg(qMax(count, 1));
+    return q;
+}
+
+QVector<Entry> page(db::Connection &connection, const Filter &filter, qint64 below, int count)
+{
+    const PageQuery q = pageQuery(filter, below, count, Columns);
+    db::Command command(connection);
+    command.setText(q.sql);
+    for (const QVariant &p : q.parameters)
         command.addParameter(p);
     const db::Recordset rows = command.executeQuery();
     QVector<Entry> entries;

@@ -116,6 +116,12 @@ struct Filter {
 // `below` (0: from the newest): one page, read on the number's index
 // however many entries there are. Throws db::DbError.
 QVector<Entry> page(db::Connection &connection, const Filter &filter, qint64 below, int count);
+// The statement of such a page, selecting `columns` (of tbxgjl, ixh first).
+struct PageQuery {
+    QString sql;
+    QVector<QVariant> parameters;
+};
+PageQuery pageQuery(const Filter &filter, qint64 below, int count, const QString &columns);
 
 // The verdict on a chain.
 struct ChainCheck {

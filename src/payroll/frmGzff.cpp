@@ -104,14 +104,7 @@ frmGzff::frmGzff(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
     connect(ui->cmdPreview, &QPushButton::clicked, this, &frmGzff::preview);
     connect(ui->cmdExit, &QPushButton::clicked, this, &QWidget::close);
 
-    try {
-        m_connection = std::make_unique<db::Connection>();
-        m_connection->open(config::personnelConnectionString());
-    } catch (const db::DbError &e) {
-        m_connection.reset();
-        forms::MsgBox(QStringLiteral("数据库连接出错!"), {forms::Buttons::OK, forms::Icon::None},
-                      QStringLiteral("Error Message"), e.description());
-    }
+    m_connection = recordwindow::openConnection();
     fillKeys();
     // The newest closed month, else the salary table as it stands.
     if (ui->cboKey->count() > 0)

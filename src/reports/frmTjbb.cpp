@@ -93,14 +93,7 @@ frmTjbb::frmTjbb(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::frm
     connect(ui->cmdPrint, &QPushButton::clicked, this, &frmTjbb::print);
     connect(ui->cmdExit, &QPushButton::clicked, this, &QWidget::close);
 
-    try {
-        m_connection = std::make_unique<db::Connection>();
-        m_connection->open(config::personnelConnectionString());
-    } catch (const db::DbError &e) {
-        m_connection.reset();
-        forms::MsgBox(QStringLiteral("数据库连接出错!"), {forms::Buttons::OK, forms::Icon::None},
-                      QStringLiteral("Error Message"), e.description());
-    }
+    m_connection = recordwindow::openConnection();
     ui->lstReport->setCurrentRow(0);
 }
 

@@ -12,6 +12,7 @@
 #include "frmGzff.h"
 #include "frmImport.h"
 #include "frmTjbb.h"
+#include "frmXgjl.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -38,6 +39,7 @@ const Route routes[] = {
     {"工资发放", [] { forms::showWindow<frmGzff>(); }},
     {"数据导入", [] { forms::showWindow<frmImport>(); }},
     {"统计报表", [] { forms::showWindow<frmTjbb>(); }},
+    {"修改记录", [] { forms::showWindow<frmXgjl>(); }},
 };
 
 const char *const HelpNode = "帮助";
@@ -75,6 +77,7 @@ frmMain::frmMain(QWidget *parent)
     addNode(root, QStringLiteral("gzff"), QStringLiteral("工资发放"), 5);
     addNode(root, QStringLiteral("import"), QStringLiteral("数据导入"), 2);
     addNode(root, QStringLiteral("tjbb"), QStringLiteral("统计报表"), 4);
+    addNode(root, QStringLiteral("xgjl"), QStringLiteral("修改记录"), 6);
     Panel2->setText(QStringLiteral("当前操作员:") + CurrentOperator);
 
     connect(ui->TreeView1, &QTreeWidget::itemClicked, this, &frmMain::TreeView1_NodeClick);

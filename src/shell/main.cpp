@@ -5,6 +5,7 @@
 #include "QuietStart.h"
 #include "ServerWaitCursor.h"
 #include "frmImport.h"
+#include "frmXgjl.h"
 #include "modStart.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     // Printed pages name the operator whom the sign-in admitted.
     data::GridTools::setOperatorName([] { return CurrentOperator; });
     data::GridTools::setImporter([](QWidget *window) { frmImport::showFor(window); });
+    data::GridTools::setRecordHistory([](const QString &table, const QString &key) { frmXgjl::showRecord(table, key); });
     if (const int failed = modStart::startUp())
         return failed;
     return app.exec();

@@ -10,6 +10,7 @@
 #include "frmImport.h"
 #include "frmTjbb.h"
 #include "frmMain.h"
+#include "frmXgjl.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"password", make<frmXgmm>, "password", "登录密码修改"},
                       WindowCase{"payroll", make<frmGzff>, "payroll", "工资发放"},
                       WindowCase{"import", make<frmImport>, "import", "数据导入"},
-                      WindowCase{"reports", make<frmTjbb>, "reports", "统计报表"}),
+                      WindowCase{"reports", make<frmTjbb>, "reports", "统计报表"},
+                      WindowCase{"history", make<frmXgjl>, "history", "修改记录"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class HelpProcess : public PersonnelFixture {};

@@ -8,6 +8,7 @@
 #include "frmMain.h"
 #include "frmImport.h"
 #include "frmTjbb.h"
+#include "frmXgjl.h"
 #include "frmXgmm.h"
 #include "frmYggz.h"
 #include "frmYggzpj.h"
@@ -61,6 +62,7 @@ protected:
         if (forms::isWindowOpen<frmXgmm>()) open << QStringLiteral("frmXgmm");
         if (forms::isWindowOpen<frmImport>()) open << QStringLiteral("frmImport");
         if (forms::isWindowOpen<frmTjbb>()) open << QStringLiteral("frmTjbb");
+        if (forms::isWindowOpen<frmXgjl>()) open << QStringLiteral("frmXgjl");
         return open;
     }
 
@@ -72,6 +74,7 @@ protected:
         if (name == QLatin1String("frmYggz")) return forms::openWindow<frmYggz>();
         if (name == QLatin1String("frmImport")) return forms::openWindow<frmImport>();
         if (name == QLatin1String("frmTjbb")) return forms::openWindow<frmTjbb>();
+        if (name == QLatin1String("frmXgjl")) return forms::openWindow<frmXgjl>();
         return forms::openWindow<frmXgmm>();
     }
 
@@ -116,7 +119,8 @@ TEST_F(MainWindowTest, TheWindowsPastTheSixFollowThemInTheOrderTheyCame)
     QStringList later;
     for (int i = 6; i < root->childCount(); ++i)
         later << root->child(i)->text(0);
-    EXPECT_EQ(later.mid(0, 3), (QStringList{QStringLiteral("工资发放"), QStringLiteral("数据导入"), QStringLiteral("统计报表")}));
+    EXPECT_EQ(later.mid(0, 4), (QStringList{QStringLiteral("工资发放"), QStringLiteral("数据导入"), QStringLiteral("统计报表"),
+                                            QStringLiteral("修改记录")}));
 }
 
 TEST_F(MainWindowTest, StatusBarNamesTheOperatorAsAtLoad)
@@ -159,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Nodes, MainWindowRoute,
                          ::testing::Values(RouteCase{"员工基本信息", "tbYgjbxx"}, RouteCase{"员工考勤信息", "frmYgkqxx"},
                                            RouteCase{"员工工作评价信息", "frmYggzpj"},
                                            RouteCase{"员工工资信息", "frmYggz"}, RouteCase{"登录密码修改", "frmXgmm"},
-                                           RouteCase{"数据导入", "frmImport"}, RouteCase{"统计报表", "frmTjbb"}),
+                                           RouteCase{"数据导入", "frmImport"}, RouteCase{"统计报表", "frmTjbb"},
+                                           RouteCase{"修改记录", "frmXgjl"}),
                          [](const auto &info) { return std::string(info.param.window); });
 
 // The root, and a node whose text is not exactly one of the six, open nothing.
