@@ -409,11 +409,18 @@ PageHeading GridTools::headingFor(const QString &title)
             operatorName() ? operatorName()() : QString()};
 }
 
+void GridTools::rememberFolderOf(const QString &file)
+{
+    rememberFolder(file);
+}
+
 QString GridTools::chooseFile(QWidget *window, const QString &title, const QString &suggested,
                               const QStringList &filters, QString *chosenFilter)
 {
-    return fileChooser() ? fileChooser()(window, suggested, filters.join(QStringLiteral(";;")), chosenFilter)
-                         : forms::saveFileName(window, title, suggested, filters, chosenFilter);
+    // A bare file name starts in the folder the last export went to.
+    const QString start = QFileInfo(suggested).isRelative() ? lastFolder() + QLatin1Char('/') + suggested : suggested;
+    return fileChooser() ? fileChooser()(window, start, filters.join(QStringLiteral(";;")), chosenFilter)
+                         : forms::saveFileName(window, title, start, filters, chosenFilter);
 }
 
 QString GridTools::defaultName(Format format) const

@@ -82,11 +82,13 @@ public:
                                               QString *chosenFilter)>;
     static void setFileChooser(FileChooser chooser);
     // The file another writer of the window asks for, through the same seam
-    // (or the file dialog); empty when cancelled.
+    // (or the file dialog), a bare name in the last export's folder; empty
+    // when cancelled. rememberFolderOf keeps the folder of a file written.
     static QString chooseFile(QWidget *window, const QString &title, const QString &suggested,
                               const QStringList &filters, QString *chosenFilter);
     // The top of a printed page: `title`, today and the operator.
     static PageHeading headingFor(const QString &title);
+    static void rememberFolderOf(const QString &file);
     // Who is printed as the operator on each page; the shell sets it when
     // the sign-in admits someone.
     static void setOperatorName(std::function<QString()> name);

@@ -83,7 +83,12 @@ struct TablePrinter::Layout {
     QVector<double> widths;   // per column, device pixels
     double titleHeight = 0, infoHeight = 0, rowHeight = 0, footHeight = 0;
     int rowsPerPage = 1;
+    double leadHeight = 0;    // the band above the table on the first page
+    int firstRows = 1;        // the rows under it
     int pages = 1;
+    // The first row and the count of rows on `page`.
+    int firstRowOf(int page) const { return page == 0 ? 0 : firstRows + (page - 1) * rowsPerPage; }
+    int rowsOn(int page) const { return page == 0 ? firstRows : rowsPerPage; }
 };
 
 TablePrinter::TablePrinter(const TableSource &source, PageHeading heading)
@@ -156,14 +161,20 @@ TablePrinter::Layout TablePrinter::layoutFor(QPagedPaintDevice &device) const
         l.widths.append(std::min(w, cap));
     const double tableHeight = l.page.height() - l.titleHeight - l.infoHeight - l.footHeight - l.rowHeight;
     l.rowsPerPage = std::max(1, int(tableHeight / l.rowHeight));
+    l.firstRows = l.rowsPerPage;
+    if (m_lead) {
+        l.leadHeight = std::min(l.page.width() * m_leadAspect, l.page.height() * 0.6);
+        l.firstRows = std::max(0, int((tableHeight - l.leadHeight) / l.rowHeight));
+    }
     const int rows = m_source.rowCount();
-    l.pages = std::max(1, (rows + l.rowsPerPage - 1) / l.rowsPerPage);
+    const int after = std::max(0, rows - l.firstRows);
+    l.pages = 1 + (after + l.rowsPerPage - 1) / l.rowsPerPage;
     return l;
 }
 
 int TablePrinter::pageCount(QPagedPaintDevice &device) const
 {
-    return layoutFor(device).pages + (m_lead ? 1 : 0);
+    return layoutFor(device).pages;
 }
 
 ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress &progress) const
@@ -182,14 +193,6 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
         right[c] = m_source.kind(c) == CellKind::Number;
     const double pad = PadPoints * l.scale;
     const QPen line(QColor(120, 120, 120), 0.5 * l.scale);
-    const int lead = m_lead ? 1 : 0;
-    if (m_lead) {
-        p.save();
-        m_lead(p, l.page, l.scale);
-        p.restore();
-        if (!device.newPage())
-            throw ExportError(QStringLiteral("无法开始新的一页。"));
-    }
 
     const auto drawRow = [&](double y, const auto &textOf, bool header) {
         double x = l.page.left();
@@ -220,17 +223,26 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
         p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("日期：%1").arg(m_heading.date));
         p.drawText(info, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("操作员：%1").arg(m_heading.operatorName));
         y += l.infoHeight;
-        p.setFont(bold);
-        drawRow(y, [&](int c) { return m_source.caption(c); }, true);
-        y += l.rowHeight;
+        if (page == 0 && m_lead) {
+            p.save();
+            m_lead(p, QRectF(l.page.left(), y, l.page.width(), l.leadHeight), l.scale);
+            p.restore();
+            y += l.leadHeight;
+        }
+        const int first = l.firstRowOf(page), last = std::min(rows, first + l.rowsOn(page));
+        // Captions over rows (or over an empty table), never alone under the lead.
+        if (last > first || rows == 0) {
+            p.setFont(bold);
+            drawRow(y, [&](int c) { return m_source.caption(c); }, true);
+            y += l.rowHeight;
+        }
         p.setFont(body);
-        const int first = page * l.rowsPerPage, last = std::min(rows, first + l.rowsPerPage);
         for (int r = first; r < last; ++r) {
             drawRow(y, [&](int c) { return m_source.text(r, c); }, false);
             y += l.rowHeight;
         }
         p.drawText(QRectF(l.page.left(), l.page.bottom() - l.footHeight, l.page.width(), l.footHeight),
-                   Qt::AlignCenter, QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1 + lead).arg(l.pages + lead));
+                   Qt::AlignCenter, QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(l.pages));
         if (progress && !progress(last)) {
             p.end();
             return ExportResult::Cancelled;
@@ -241,12 +253,13 @@ ExportResult TablePrinter::paint(QPagedPaintDevice &device, const ExportProgress
 }
 
 ExportResult writePdf(const TableSource &source, const QString &path, const PageHeading &heading,
-                      const ExportProgress &progress, const LeadPage &lead)
+                      const ExportProgress &progress, const LeadPage &lead, double leadHeightPerWidth)
 {
     ReplacingFile file(path);
     DescriptorDevice out(file.descriptor());
     TablePrinter printer(source, heading);
-    printer.setLeadPage(lead);
+    if (lead)
+        printer.setLeadPage(lead, leadHeightPerWidth);
     ExportResult result = ExportResult::Cancelled;
     {
         QPdfWriter pdf(&out);

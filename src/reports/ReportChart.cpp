@@ -211,10 +211,11 @@ Chart chartKind(const ReportInfo &report, const ChartData &data)
 
 QColor seriesColour(int index)
 {
-    // Dark to light and back in steps a grey printer keeps apart.
-    static const QColor colours[] = {QColor(0x1f, 0x3b, 0x73), QColor(0xf2, 0xa3, 0x3a), QColor(0x6a, 0x9f, 0xd4),
-                                     QColor(0x8c, 0x2d, 0x19), QColor(0xc9, 0xe0, 0x9b), QColor(0x4a, 0x4a, 0x4a),
-                                     QColor(0xf7, 0xd8, 0xe0), QColor(0x2e, 0x7d, 0x32)};
+    // Six greys apart (about 44, 170, 97, 232, 137, 198 of 255), taken in
+    // an order where neighbours differ most; the border keeps the palest
+    // apart from the paper.
+    static const QColor colours[] = {QColor(0x2b, 0x1d, 0x5c), QColor(0xf0, 0xa0, 0x30), QColor(0xb0, 0x3a, 0x2e),
+                                     QColor(0xf7, 0xf0, 0xb0), QColor(0x4f, 0xb3, 0x7f), QColor(0x9f, 0xd3, 0xf5)};
     return colours[index % int(std::size(colours))];
 }
 

@@ -30,6 +30,7 @@ struct frmTjbb::Outcome {
     bool failed = false;
     qint32 number = 0;
     QString description;
+    bool lists = false; // the months and departments were read
 };
 
 namespace {
@@ -124,6 +125,7 @@ void frmTjbb::showReport(Report report)
 
 void frmTjbb::refresh()
 {
+    m_listsStale = true;
     run();
 }
 
@@ -168,16 +170,20 @@ void frmTjbb::run()
         std::swap(o.fromMonth, o.toMonth);
     ui->lbStatus->setText(QStringLiteral("正在统计……"));
     db::Connection *connection = m_connection.get();
-    m_watcher.setFuture(QtConcurrent::run([connection, r, o]() {
+    const bool lists = m_listsStale;
+    m_watcher.setFuture(QtConcurrent::run([connection, r, o, lists]() {
         auto outcome = std::make_shared<Outcome>();
         outcome->report = r;
         outcome->used = o;
+        outcome->lists = lists;
         try {
-            outcome->months = reports::closedMonths(*connection);
-            outcome->departments = reports::departments(*connection);
-            // Without a month chosen (or one no longer closed) the newest.
-            if (!outcome->months.contains(o.month))
-                outcome->used.month = outcome->months.value(0);
+            if (lists) {
+                outcome->months = reports::closedMonths(*connection);
+                outcome->departments = reports::departments(*connection);
+                // Without a month chosen (or one no longer closed) the newest.
+                if (!outcome->months.contains(o.month))
+                    outcome->used.month = outcome->months.value(0);
+            }
             outcome->rs = reports::run(*connection, r, outcome->used);
         } catch (const db::DbError &e) {
             outcome->failed = true;
@@ -210,7 +216,10 @@ void frmTjbb::finished()
         run();
         return;
     }
-    fillOptions(*outcome);
+    if (outcome->lists && !outcome->failed) {
+        fillOptions(*outcome);
+        m_listsStale = false;
+    }
     if (outcome->failed) {
         ui->lbStatus->setText(QStringLiteral("统计失败：%1").arg(outcome->description));
         critical(outcome->description, QString::number(outcome->number));
@@ -254,8 +263,10 @@ void frmTjbb::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // Back from another window that may have saved: the figures as they are now.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_view->chart())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_view->chart()) {
+        m_listsStale = true;
         run();
+    }
 }
 
 void frmTjbb::renderChart(QPainter &painter, const QRectF &target)
@@ -266,6 +277,11 @@ void frmTjbb::renderChart(QPainter &painter, const QRectF &target)
     chart->scene()->render(&painter, target, chart->sceneBoundingRect(), Qt::KeepAspectRatio);
 }
 
+double frmTjbb::chartAspect() const
+{
+    return m_view->width() > 0 ? double(m_view->height()) / m_view->width() : 0.5;
+}
+
 bool frmTjbb::saveChart(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -273,9 +289,7 @@ bool frmTjbb::saveChart(const QString &path)
         const data::GridTableSource source(*ui->MSHF);
         try {
             data::writePdf(source, path, data::GridTools::headingFor(windowTitle()), {},
-                           [this](QPainter &p, const QRectF &area, double) {
-                               renderChart(p, QRectF(area.left(), area.top(), area.width(), area.width() * 0.62));
-                           });
+                           [this](QPainter &p, const QRectF &area, double) { renderChart(p, area); }, chartAspect());
         } catch (const data::ExportError &e) {
             critical(e.text());
             return false;
@@ -310,18 +324,18 @@ void frmTjbb::saveChartAs()
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
         path += chosen == PdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".png");
-    if (saveChart(path))
-        forms::MsgBox(QStringLiteral("图表已保存到\n%1").arg(path), {forms::Buttons::OK, forms::Icon::Information},
-                      QStringLiteral("保存图表"));
+    if (!saveChart(path))
+        return;
+    data::GridTools::rememberFolderOf(path);
+    forms::MsgBox(QStringLiteral("图表已保存到\n%1").arg(path), {forms::Buttons::OK, forms::Icon::Information},
+                  QStringLiteral("保存图表"));
 }
 
 void frmTjbb::printTo(QPrinter &printer)
 {
     const data::GridTableSource source(*ui->MSHF);
     data::TablePrinter table(source, data::GridTools::headingFor(windowTitle()));
-    table.setLeadPage([this](QPainter &p, const QRectF &area, double) {
-        renderChart(p, QRectF(area.left(), area.top(), area.width(), area.width() * 0.62));
-    });
+    table.setLeadPage([this](QPainter &p, const QRectF &area, double) { renderChart(p, area); }, chartAspect());
     try {
         table.paint(printer);
     } catch (const data::ExportError &e) {

@@ -25,7 +25,8 @@ public:
     // Lists `report` and reads its figures.
     void showReport(reports::Report report);
     reports::Report report() const;
-    // Reads the figures of the report shown again.
+    // Reads the figures of the report shown again, and the closed months and
+    // departments offered.
     void refresh();
     // A query is under way.
     bool busy() const { return m_watcher.isRunning(); }
@@ -36,12 +37,12 @@ public:
     QChartView *chartView() const { return m_view; }
     QString chartTitle() const;
 
-    // The chart as a PNG (the chart alone) or a PDF (the chart, then its
+    // The chart as a PNG (the chart alone) or a PDF (the chart above its
     // table), by the file's suffix; says why when it cannot. True when written.
     bool saveChart(const QString &path);
     // Asks for the file, then saveChart.
     void saveChartAs();
-    // The chart on the first page, then the table.
+    // The chart above the table.
     void printTo(QPrinter &printer);
     void print();
 
@@ -59,12 +60,16 @@ private:
     void showOptions();
     void fillOptions(const Outcome &outcome);
     void renderChart(QPainter &painter, const QRectF &target);
+    double chartAspect() const; // height per width, as on screen
 
     std::unique_ptr<Ui::frmTjbb> ui;
     std::unique_ptr<db::Connection> m_connection;
     QFutureWatcher<std::shared_ptr<Outcome>> m_watcher;
     bool m_again = false;
     bool m_filling = false;
+    // The closed months and departments are read again with the next figures
+    // (at the start, on 刷新 and when the window comes back to the front).
+    bool m_listsStale = true;
     db::Recordset m_rs;
     reports::ChartData m_data;
     reports::Options m_shown;

@@ -15,6 +15,7 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -198,12 +199,18 @@ TEST_P(ReportWindowTest, TheChartIsSavedAsAPictureAndAsAPdfWithItsTable)
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString pages = QString::fromUtf8(text.readAllStandardOutput());
-    // The chart on the first page, the table after it.
+    // One page: the heading, the chart (its title, its bars' labels) and under it the table's rows.
     const QStringList byPage = pages.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
-    ASSERT_GE(byPage.size(), 2);
-    EXPECT_TRUE(byPage[0].contains(QStringLiteral("各部门人数"))) << byPage[0].toStdString();
-    EXPECT_TRUE(byPage[1].contains(QStringLiteral("研发部"))) << byPage[1].toStdString();
-    EXPECT_TRUE(QString(byPage[1]).remove(QLatin1Char(' ')).contains(QStringLiteral("第2页/共2页"))) << byPage[1].toStdString();
+    ASSERT_EQ(byPage.size(), 1) << pages.toStdString();
+    const QString page = byPage[0];
+    const auto at = [&](const QString &text) { return page.indexOf(text); };
+    EXPECT_GE(at(QStringLiteral("统计报表 - 各部门人数")), 0) << page.toStdString();
+    const QRegularExpression tableRow(QStringLiteral("\n\\s*研发部\\s+3\\s*\n"));
+    const qsizetype row = page.indexOf(tableRow);
+    ASSERT_GE(row, 0) << page.toStdString();
+    // The chart's title above the table's row.
+    EXPECT_LT(page.indexOf(QRegularExpression(QStringLiteral("\n\\s*各部门人数\\s*\n"))), row);
+    EXPECT_TRUE(QString(page).remove(QLatin1Char(' ')).contains(QStringLiteral("第1页/共1页"))) << page.toStdString();
 }
 
 TEST_P(ReportWindowTest, LeaveDaysOfTheMonthsChosen)
@@ -218,6 +225,18 @@ TEST_P(ReportWindowTest, LeaveDaysOfTheMonthsChosen)
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->barSets().size(), 1);
     EXPECT_EQ(bars->barSets()[0]->label(), QStringLiteral("销假天数"));
+}
+
+// A grey printer keeps the series apart: every two of the colours a chart
+// can show side by side differ in grey, and none is as pale as the paper.
+TEST(ReportChart, TheSeriesColoursStayApartInGrey)
+{
+    for (int a = 0; a < reports::MostPieSlices; ++a) {
+        EXPECT_LT(qGray(reports::seriesColour(a).rgb()), 245) << a;
+        for (int b = a + 1; b < reports::MostPieSlices; ++b)
+            EXPECT_GE(std::abs(qGray(reports::seriesColour(a).rgb()) - qGray(reports::seriesColour(b).rgb())), 25)
+                << a << " " << b;
+    }
 }
 
 } // namespace
