@@ -189,6 +189,11 @@ void frmTjbb::run()
             outcome->failed = true;
             outcome->number = e.number();
             outcome->description = e.description();
+        } catch (const std::exception &) {
+            // Nothing escapes the worker: the window says the figures failed.
+            outcome->failed = true;
+            outcome->number = db::Err::Fail;
+            outcome->description = QStringLiteral("统计时出错，没有得到数字。");
         }
         return outcome;
     }));

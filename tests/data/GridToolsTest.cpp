@@ -1,5 +1,6 @@
 #include "FlexGrid.h"
 #include "GridTools.h"
+#include "ModalDialog.h"
 #include "PersonnelFixture.h"
 #include "ReadBack.h"
 #include "ShownWindow.h"
@@ -9,10 +10,14 @@
 #include "tbYgjbxx.h"
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -47,15 +52,7 @@ protected:
     void SetUp() override
     {
         PersonnelFixture::SetUp();
-        // One statement: the rows land at once.
-        QStringList tuples;
-        QVector<QVariant> values;
-        for (int i = 0; i < Rows; ++i) {
-            tuples << QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-            values << QStringLiteral("人事部") << nameOf(i) << 3000 + i << 200 << 500 << 100 << 300 << 150 << 240
-                   << 60 << 300 << 85 << netPayOf(i);
-        }
-        exec(QStringLiteral("insert into tbyggz values ") + tuples.join(u','), values);
+        insertRows(0, Rows, nameOf);
         window = testsupport::showWindow<frmYggz>();
         window->resize(900, 700);
         tools = data::GridTools::of(grid());
@@ -67,6 +64,21 @@ protected:
         data::GridTools::setFileChooser({});
         window.reset();
         PersonnelFixture::TearDown();
+    }
+    // Rows `from` to `to` - 1, named by `name`; each statement lands its
+    // rows at once.
+    void insertRows(int from, int to, const std::function<QString(int)> &name)
+    {
+        for (int start = from; start < to; start += 2000) {
+            QStringList tuples;
+            QVector<QVariant> values;
+            for (int i = start; i < std::min(to, start + 2000); ++i) {
+                tuples << QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                values << QStringLiteral("人事部") << name(i) << 3000 + i << 200 << 500 << 100 << 300 << 150 << 240
+                       << 60 << 300 << 85 << netPayOf(i);
+            }
+            exec(QStringLiteral("insert into tbyggz values ") + tuples.join(u','), values);
+        }
     }
     forms::FlexGrid *grid() { return window->findChild<forms::FlexGrid *>(QStringLiteral("MSHF")); }
     QString shownName() { return window->findChild<QLineEdit *>(QStringLiteral("txtVcxm"))->text(); }
@@ -325,6 +337,104 @@ TEST_F(GridToolsTest, AFailedExportSaysWhyAndWritesNothing)
     testsupport::expectMessage(calls[0],
                                QStringLiteral("无法写入文件 %1：文件夹不存在（可能已被删除或移走）。请重新选择文件夹。").arg(path),
                                QStringLiteral("导出"), forms::Icon::Critical);
+}
+
+TEST_F(GridToolsTest, ALongExportShowsItsProgressAndCancelStopsItLeavingNoFile)
+{
+    // Enough rows that the PDF takes seconds: the progress shows past half
+    // a second.
+    window.reset();
+    constexpr int More = 20000;
+    insertRows(Rows, Rows + More, [](int i) { return QStringLiteral("员工%1").arg(i); });
+    window = testsupport::showWindow<frmYggz>();
+    tools = data::GridTools::of(grid());
+    // The window reads the rows past its first ones in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownRows() == Rows + More; }, 30000));
+    ASSERT_EQ(shownRows(), Rows + More);
+    const QString folder = env.root() + QStringLiteral("/导出");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/工资.pdf");
+    // An earlier export of the same name is kept whole.
+    testsupport::writeFile(path, "earlier");
+    data::GridTools::setFileChooser([&](QWidget *, const QString &, const QString &, QString *) { return path; });
+
+    QString title, label;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(w);
+            if (!progress || !progress->isVisible() || progress->value() <= 0)
+                continue;
+            watch.stop();
+            title = progress->windowTitle();
+            label = progress->labelText();
+            auto *cancel = progress->findChild<QPushButton *>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            return;
+        }
+    });
+    watch.start();
+    const QString written = tools->exportRows(data::GridTools::Format::Pdf);
+    EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+    EXPECT_EQ(title, QStringLiteral("导出"));
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("^已写入 (\\d+) 条记录……$")).match(label);
+    ASSERT_TRUE(told.hasMatch()) << label.toStdString();
+    EXPECT_GT(told.captured(1).toInt(), 0);
+    EXPECT_LT(told.captured(1).toInt(), Rows + More);
+    // Cancelled: nothing said, no partial or temporary file, the old one as it was.
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("工资.pdf")});
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll().left(100).toStdString(), "earlier");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog *>(w) && w->isVisible()) << "the progress stays open";
+}
+
+TEST_F(GridToolsTest, ThePrintPreviewShowsTheRowsShownAndPrintsThem)
+{
+    find(QStringLiteral("张"));
+    clickHeader(13);
+    clickHeader(13); // net pay, highest first
+    ASSERT_EQ(shownRows(), 50);
+    QStringList shown;
+    for (int row = 1; row <= shownRows(); ++row)
+        shown << gridName(row);
+    const QString path = env.root() + QStringLiteral("/预览.pdf");
+    QString title;
+    int pages = -1;
+    bool asked = false;
+    const bool previewed = testsupport::onModalDialog<QPrintPreviewDialog>(
+        [&] { QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier); },
+        [&](QPrintPreviewDialog *preview) {
+            title = preview->windowTitle();
+            pages = testsupport::previewPages(preview);
+            asked = testsupport::onModalDialog<QPrintDialog>([&] { testsupport::pressPrint(preview); },
+                                                             [&](QPrintDialog *print) {
+                                                                 testsupport::printToFile(print, path);
+                                                             });
+        });
+    ASSERT_TRUE(previewed);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(title, QStringLiteral("打印预览 - ") + window->windowTitle());
+    EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+    // The pages printed are the pages previewed: the rows found, in the
+    // grid's order, and no other.
+    const testsupport::ProgramRun info = testsupport::runProgram(QStringLiteral("pdfinfo"), {path});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_GE(pages, 1);
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages)))) << info.out.toStdString();
+    const QString text =
+        testsupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).out;
+    QStringList printed;
+    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (word.contains(QRegularExpression(QStringLiteral("^[张王李赵阿陈]\\d+$"))))
+            printed << word;
+    EXPECT_EQ(printed, shown);
 }
 
 // The grid's menu: what it offers, on which button.

@@ -2,15 +2,19 @@
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
 #include "FormDriver.h"
+#include "ModalDialog.h"
 #include "PersonnelFixture.h"
+#include "TestFiles.h"
 #include "ProgramValues.h"
 #include "ShownWindow.h"
 #include "frmGzff.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace {
 
@@ -161,6 +165,73 @@ TEST_P(PayrollWindowTest, ReplacingAMonthAsksTwiceAndWritesTheStrips)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, QStringLiteral("工资条已保存：") + target);
     EXPECT_GT(QFileInfo(target).size(), 1000);
+}
+
+// Every file under `folder`, by path.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+TEST_P(PayrollWindowTest, CancelInThePrintPreviewPrintsAndWritesNothing)
+{
+    for (int i = 0; i < 8; ++i)
+        insert(QStringLiteral("员工%1").arg(i), 500);
+    open();
+    choose("cboLayout", 1); // strips, six to a page
+    choose("cboScope", 2);  // everyone
+    const QStringList files = filesUnder(env.root());
+    const QString typed = env.programFolder() + QStringLiteral("/打印.pdf");
+    // The clerk closes the preview; or presses its print button, names a
+    // file in the print dialog and thinks better of it.
+    for (const bool inPrintDialog : {false, true}) {
+        SCOPED_TRACE(inPrintDialog ? "cancelled in the print dialog" : "closed the preview");
+        QString title;
+        int pages = -1;
+        bool asked = false;
+        const bool previewed = testsupport::onModalDialog<QPrintPreviewDialog>(
+            [&] { form.click("cmdPreview"); },
+            [&](QPrintPreviewDialog *preview) {
+                title = preview->windowTitle();
+                pages = testsupport::previewPages(preview);
+                if (!inPrintDialog) {
+                    preview->reject();
+                    return;
+                }
+                asked = testsupport::onModalDialog<QPrintDialog>([&] { testsupport::pressPrint(preview); },
+                                                                 [&](QPrintDialog *print) {
+                                                                     if (auto *file = print->findChild<QLineEdit *>(
+                                                                             QStringLiteral("filename")))
+                                                                         file->setText(typed);
+                                                                     testsupport::pressButton(
+                                                                         print, QDialogButtonBox::Cancel);
+                                                                 });
+                // The preview stays open after a cancelled print dialog.
+                EXPECT_TRUE(preview->isVisible());
+                preview->reject();
+            });
+        ASSERT_TRUE(previewed);
+        EXPECT_EQ(title, QStringLiteral("工资条打印预览"));
+        EXPECT_EQ(pages, 2);
+        EXPECT_EQ(asked, inPrintDialog);
+        EXPECT_TRUE(calls.empty()) << calls.front().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(typed));
+        EXPECT_EQ(filesUnder(env.root()), files);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    // The window goes on as before: the strips go to a file.
+    const QString target = env.programFolder() + QStringLiteral("/strips.pdf");
+    frmGzff::setTargetChooser([&](QWidget *, bool) { return target; });
+    form.click("cmdPdf");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("工资条已保存：") + target);
+    const testsupport::ProgramRun info = testsupport::runProgram(QStringLiteral("pdfinfo"), {target});
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.out.toStdString();
 }
 
 TEST_P(PayrollWindowTest, AnEmptySalaryTableClosesNothing)

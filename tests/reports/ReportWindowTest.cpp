@@ -213,6 +213,23 @@ TEST_P(ReportWindowTest, TheChartIsSavedAsAPictureAndAsAPdfWithItsTable)
     EXPECT_TRUE(QString(page).remove(QLatin1Char(' ')).contains(QStringLiteral("第1页/共1页"))) << page.toStdString();
 }
 
+// A query the database refuses is told, and the figures shown before stay.
+TEST_P(ReportWindowTest, AFailedQuerySaysWhyAndKeepsTheFiguresShown)
+{
+    addStaff();
+    show(Report::HeadcountByDepartment);
+    exec(QStringLiteral("drop table tbxjjl"));
+    QSignalSpy shown(window.get(), &frmTjbb::reportShown);
+    window->showReport(Report::LeaveDaysByMonth);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->busy() && !calls.empty(); }, 10000));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].icon, forms::Icon::Critical);
+    EXPECT_FALSE(calls[0].text.isEmpty());
+    EXPECT_EQ(shown.count(), 0);
+    EXPECT_EQ(grid()->Rows(), 3);
+    EXPECT_EQ(grid()->textMatrix(1, 1), QStringLiteral("研发部"));
+}
+
 TEST_P(ReportWindowTest, LeaveDaysOfTheMonthsChosen)
 {
     addLeave(QStringLiteral("人事部"), QStringLiteral("甲"), QDate::currentDate().addDays(-3),
