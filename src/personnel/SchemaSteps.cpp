@@ -100,6 +100,87 @@ void changeHistoryStep(SchemaChange &change)
     change.run(QStringLiteral("create index tbxgjl_vcczy on tbxgjl (vcczy, ixh)"));
 }
 
+// Version 5: on the server, a log of the rows each statement changed, so a
+// recordset re-reads only those, whoever changed them. Statement triggers
+// with transition tables write it; each entry carries its transaction, so a
+// reader takes in what committed after its snapshot whatever the order of
+// the commits. A statement that changed much of a table, and a truncate,
+// log the table as a whole. Old entries are pruned by the desks
+// (perlona_prune_changes); a snapshot older than the pruned ones reads its
+// table whole. The file follows its changes in the program itself.
+void changeLogStep(SchemaChange &change)
+{
+    if (!change.onServer())
+        return;
+    change.run(QStringLiteral("create table perlona_changes (\n"
+                              "  seq bigint generated always as identity primary key,\n"
+                              "  tbl oid not null,\n"
+                              "  row_id bigint,\n"
+                              "  xid xid8 not null default pg_current_xact_id(),\n"
+                              "  at timestamptz not null default now()\n)"));
+    change.run(QStringLiteral("create index perlona_changes_since on perlona_changes (tbl, xid)"));
+    change.run(QStringLiteral("create index perlona_changes_at on perlona_changes (at)"));
+    change.run(QStringLiteral("create table perlona_changes_pruned (\n"
+                              "  xid xid8 not null default '0',\n"
+                              "  one boolean primary key default true check (one)\n)"));
+    change.run(QStringLiteral("insert into perlona_changes_pruned default values"));
+    change.run(QStringLiteral(
+        "create function perlona_log_rows() returns trigger language plpgsql as $body$\n"
+        "declare n bigint;\n"
+        "begin\n"
+        "  if tg_op = 'DELETE' then select count(*) into n from old_rows;\n"
+        "  else select count(*) into n from new_rows; end if;\n"
+        "  if n = 0 then return null; end if;\n"
+        "  if n > greatest(4096, (select reltuples from pg_class where oid = tg_relid) / 8) then\n"
+        "    insert into perlona_changes (tbl, row_id) values (tg_relid, null);\n"
+        "  elsif tg_op = 'INSERT' then\n"
+        "    insert into perlona_changes (tbl, row_id) select tg_relid, rowid from new_rows;\n"
+        "  elsif tg_op = 'DELETE' then\n"
+        "    insert into perlona_changes (tbl, row_id) select tg_relid, rowid from old_rows;\n"
+        "  else\n"
+        "    insert into perlona_changes (tbl, row_id)\n"
+        "      select tg_relid, rowid from new_rows union select tg_relid, rowid from old_rows;\n"
+        "  end if;\n"
+        "  return null;\n"
+        "end\n$body$"));
+    change.run(QStringLiteral(
+        "create function perlona_log_truncate() returns trigger language plpgsql as $body$\n"
+        "begin\n"
+        "  insert into perlona_changes (tbl, row_id) values (tg_relid, null);\n"
+        "  return null;\n"
+        "end\n$body$"));
+    // Makes the triggers of one table that has the row identity.
+    change.run(QStringLiteral(
+        "create function perlona_follow(t regclass) returns void language plpgsql as $body$\n"
+        "begin\n"
+        "  execute format('create trigger perlona_changes_insert after insert on %1$s"
+        " referencing new table as new_rows for each statement execute function perlona_log_rows()', t);\n"
+        "  execute format('create trigger perlona_changes_update after update on %1$s"
+        " referencing old table as old_rows new table as new_rows for each statement"
+        " execute function perlona_log_rows()', t);\n"
+        "  execute format('create trigger perlona_changes_delete after delete on %1$s"
+        " referencing old table as old_rows for each statement execute function perlona_log_rows()', t);\n"
+        "  execute format('create trigger perlona_changes_truncate after truncate on %1$s"
+        " for each statement execute function perlona_log_truncate()', t);\n"
+        "end\n$body$"));
+    change.run(QStringLiteral(
+        "select perlona_follow(c.oid) from pg_class c join pg_attribute a on a.attrelid = c.oid"
+        " where c.relnamespace = current_schema()::regnamespace and c.relkind = 'r'"
+        " and c.relname not like 'perlona%' and a.attname = 'rowid' and not a.attisdropped"));
+    // Entries older than `keep` go; one desk at a time, the others do not wait.
+    change.run(QStringLiteral(
+        "create function perlona_prune_changes(keep interval) returns void language plpgsql as $body$\n"
+        "declare upto xid8;\n"
+        "begin\n"
+        "  if not pg_try_advisory_xact_lock(7602519) then return; end if;\n"
+        "  with gone as (delete from perlona_changes where at < now() - keep returning xid)\n"
+        "    select xid into upto from gone order by xid desc limit 1;\n"
+        "  if upto is not null then\n"
+        "    update perlona_changes_pruned set xid = upto where xid < upto;\n"
+        "  end if;\n"
+        "end\n$body$"));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &schemaSteps()
@@ -109,6 +190,7 @@ const QVector<SchemaStep> &schemaSteps()
         {QStringLiteral("工资发放记录"), payrollHistoryStep}, // version 2
         {QStringLiteral("销假记录"), leaveHistoryStep}, // version 3
         {QStringLiteral("修改记录"), changeHistoryStep}, // version 4
+        {QStringLiteral("服务器变更记录"), changeLogStep}, // version 5
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

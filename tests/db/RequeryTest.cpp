@@ -3,6 +3,7 @@
 // row. Random sequences with fixed seeds drive it through every kind of change,
 // beside commits of a second connection and of a second process.
 #include "DbTestFixture.h"
+#include "RequeryMirror.h"
 
 #include "Field.h"
 #include "detail/BackgroundRead.h"
@@ -17,63 +18,10 @@
 
 using db::Recordset;
 using db::RowEdit;
+using testsupport::Mirror;
+using testsupport::rowsOf;
 
 namespace {
-
-// With each value's type: 100 read as a whole number is not 100 read as a real.
-QString rowText(const Recordset &rs, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < rs.fieldCount(); ++c) {
-        const QVariant v = rs.valueAt(row, c);
-        cells << (v.isNull() ? QStringLiteral("<null>")
-                             : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
-    }
-    return cells.join(QLatin1Char('|'));
-}
-
-std::vector<QString> rowsOf(const Recordset &rs)
-{
-    std::vector<QString> rows;
-    for (int r = 0; r < rs.recordCount(); ++r)
-        rows.push_back(rowText(rs, r));
-    return rows;
-}
-
-// What a view that applied the edits shows: rows it did not hear about keep
-// what they showed before, so they must still be right where they moved.
-struct Mirror {
-    std::vector<std::optional<QString>> rows; // none: told to read again
-
-    void reset(const Recordset &rs)
-    {
-        rows.clear();
-        for (const QString &r : rowsOf(rs))
-            rows.emplace_back(r);
-    }
-    void apply(const std::vector<RowEdit> &edits)
-    {
-        for (const RowEdit &e : edits) {
-            ASSERT_GE(e.first, 0);
-            ASSERT_GT(e.count, 0);
-            switch (e.kind) {
-            case RowEdit::Removed:
-                ASSERT_LE(size_t(e.first + e.count), rows.size());
-                rows.erase(rows.begin() + e.first, rows.begin() + e.first + e.count);
-                break;
-            case RowEdit::Inserted:
-                ASSERT_LE(size_t(e.first), rows.size());
-                rows.insert(rows.begin() + e.first, size_t(e.count), std::nullopt);
-                break;
-            case RowEdit::Changed:
-                ASSERT_LE(size_t(e.first + e.count), rows.size());
-                for (int i = e.first; i < e.first + e.count; ++i)
-                    rows[size_t(i)].reset();
-                break;
-            }
-        }
-    }
-};
 
 QString sqliteShell()
 {
@@ -115,24 +63,8 @@ protected:
         SCOPED_TRACE(step.toStdString());
         Recordset fresh;
         fresh.open("select * from " + table, conn);
-        const std::vector<QString> expected = rowsOf(fresh);
-        ASSERT_EQ(rowsOf(rs), expected);
-        EXPECT_EQ(rs.absolutePosition(), expected.empty() ? 0 : 1);
-        EXPECT_EQ(rs.bof(), expected.empty());
-        const auto edits = rs.editsSince(before);
-        if (edits) {
+        if (testsupport::expectLikeFreshRead(rs, fresh, before, mirror))
             ++followed;
-            mirror.apply(*edits);
-        } else {
-            mirror.reset(rs);
-        }
-        ASSERT_EQ(mirror.rows.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            if (mirror.rows[i]) {
-                EXPECT_EQ(*mirror.rows[i], expected[i]) << "view row " << i << " was not told it changed";
-            }
-        }
-        mirror.reset(rs);
     }
 
     // `n` salary rows and the recordset over them, followed by the mirror.
@@ -297,7 +229,7 @@ TEST_P(RequeryProperty, EndsWhereAFreshReadEnds)
         }
         rs.requery();
         expectFresh(rs, before, QStringLiteral("step %1: %2").arg(step).arg(what));
-        if (HasFatalFailure())
+        if (HasFailure())
             return;
     }
     // The sequence must have gone the short way often, or it proved little.
@@ -375,7 +307,7 @@ TEST_P(RequeryProperty, PhotosEndWhereAFreshReadEnds)
             EXPECT_EQ(rs.value("izp"), fresh.value("izp")) << "row " << r;
         }
         rs.moveFirst();
-        if (HasFatalFailure())
+        if (HasFailure())
             return;
     }
     EXPECT_GT(followed, 5);

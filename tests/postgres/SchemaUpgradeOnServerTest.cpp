@@ -45,6 +45,8 @@ protected:
         QStringList five;
         for (const db::PersonnelTable &t : db::personnelTables())
             five << t.name;
+        // Nor the change log and its triggers.
+        exec(QStringLiteral("drop function perlona_log_rows, perlona_log_truncate, perlona_follow, perlona_prune_changes cascade"));
         for (const QVariant &table : column(QStringLiteral("select table_name from information_schema.tables"
                                                            " where table_schema = current_schema()")))
             if (!five.contains(table.toString()))

@@ -12,6 +12,11 @@
 #include <QUuid>
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 namespace {
@@ -72,6 +77,8 @@ PostgresServer::PostgresServer(QString stateFile, bool owned) : m_stateFile(std:
     m_port = stateValue(text, QStringLiteral("port"));
     m_user = stateValue(text, QStringLiteral("user"));
     m_password = stateValue(text, QStringLiteral("password"));
+    if (text.contains(QStringLiteral("\ntls=")))
+        m_tls = stateValue(text, QStringLiteral("tls"));
     // The server's copy of the driver list, whose driver writes no log file.
     if (!qEnvironmentVariableIsSet("ODBCSYSINI"))
         qputenv("ODBCSYSINI", QFile::encodeName(stateValue(text, QStringLiteral("folder"))));
@@ -101,10 +108,35 @@ const PostgresServer &PostgresServer::shared()
 
 std::unique_ptr<PostgresServer> PostgresServer::startPrivate()
 {
+    return startPrivateWith({});
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::startPrivateWithTls(const QString &certificateName)
+{
+    // A port no one listens on now; the script fails if another takes it first.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("no free port on the loopback address");
+    ::close(s);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PERLONA_PG_TLS_PORT"), QString::number(ntohs(address.sin_port)));
+    environment.insert(QStringLiteral("PERLONA_PG_TLS_NAME"), certificateName);
+    return startPrivateWith(environment);
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::startPrivateWith(const QProcessEnvironment &environment)
+{
     // The state file lives as long as the server: its folder is kept.
     static QTemporaryDir folder;
     const QString state = folder.filePath(QUuid::createUuid().toString(QUuid::Id128));
     QProcess p;
+    if (!environment.isEmpty())
+        p.setProcessEnvironment(environment);
     p.start(scriptPath(), {QStringLiteral("start"), state});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         throw std::runtime_error(("cannot start a server: " + p.readAllStandardError()).toStdString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <memory>
 
@@ -15,6 +16,13 @@ public:
     static const PostgresServer &shared();
     // A new server of the test's own, removed when the object goes.
     static std::unique_ptr<PostgresServer> startPrivate();
+    // A new server of the test's own that also takes connections on the
+    // loopback address, by password, with TLS: its certificate names
+    // `certificateName` and is signed by a throwaway authority whose root is
+    // rootCertificate(); otherRootCertificate() is a root that signed nothing.
+    static std::unique_ptr<PostgresServer> startPrivateWithTls(const QString &certificateName);
+    QString rootCertificate() const { return m_tls + QStringLiteral("/root.crt"); }
+    QString otherRootCertificate() const { return m_tls + QStringLiteral("/other.crt"); }
     ~PostgresServer();
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
@@ -36,11 +44,13 @@ public:
 
 private:
     PostgresServer(QString stateFile, bool owned);
+    static std::unique_ptr<PostgresServer> startPrivateWith(const QProcessEnvironment &environment);
     void run(const QString &command) const;
 
     QString m_stateFile;
     bool m_owned;
     QString m_host, m_port, m_user, m_password;
+    QString m_tls; // the folder of the certificates; empty without TLS
 };
 
 // A database of its own on a server, dropped when the object goes, and a user

@@ -3,18 +3,30 @@
 #include "DeploymentSettings.h"
 #include "OdbcIni.h"
 #include "PasswordHash.h"
+#include "PostgresDataSource.h"
 #include "PostgresServer.h"
 #include "Recordset.h"
 #include "TestFiles.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using config::DeploymentSettings;
 
 namespace {
+
+// A file in the test's folder holding one line: a password for the tool.
+QString writtenSecret(const testsupport::TestEnvironment &env, const QString &name, const QString &line)
+{
+    const QString path = env.root() + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(line.toUtf8() + "\n");
+    return path;
+}
 
 // perlona-setup, run as the operator runs it.
 struct SetupRun : testsupport::ProgramRun {
@@ -30,14 +42,7 @@ struct SetupRun : testsupport::ProgramRun {
 // as an administrator runs it once the server, the database and the role exist.
 class ServerSetupTest : public ::testing::Test {
 protected:
-    QString secretFile(const QString &name, const QString &line) const
-    {
-        const QString path = env.root() + QLatin1Char('/') + name;
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(line.toUtf8() + "\n");
-        return path;
-    }
+    QString secretFile(const QString &name, const QString &line) const { return writtenSecret(env, name, line); }
     // With `rolePassword` empty, the role's right password.
     SetupRun setup(const QStringList &more = {}, const QString &rolePassword = {}) const
     {
@@ -170,4 +175,122 @@ TEST_F(ServerSetupTest, CheckCoversTheDatabaseOnTheServer)
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 数据源“%1”的照片存法").arg(dsn))) << bad.out.toStdString();
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 人事表: tbyggzpj"))) << bad.out.toStdString();
+}
+
+namespace {
+
+// perlona-setup --server against a server of its own that takes TLS on the
+// loopback address under a name that is not this machine's: the child's
+// libpq is sent to 127.0.0.1 (PGHOSTADDR) while the name stays what the
+// rule and the certificate check see.
+class TlsSetupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = testsupport::PostgresServer::startPrivateWithTls(Name).release(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    QString secretFile(const QString &name, const QString &line) const { return writtenSecret(env, name, line); }
+    testsupport::ProgramRun run(const QStringList &arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PGHOSTADDR"), QStringLiteral("127.0.0.1"));
+        return testsupport::runProgram(testsupport::TestEnvironment::buildProgramFolder() + QStringLiteral("/perlona-setup"),
+                                       arguments, environment);
+    }
+    testsupport::ProgramRun setup(const QString &host, const QStringList &more) const
+    {
+        return run(QStringList{"--folder", env.programFolder(), "--server", dsn, "--host", host, "--port",
+                               server->port(), "--database", database.name(), "--db-user", server->user(),
+                               "--database-password-file", secretFile("role.txt", server->password()),
+                               "--password-file", secretFile("operator.txt", QStringLiteral("Operator1!")), "--force"}
+                   + more);
+    }
+    testsupport::ProgramRun check() const { return run({"--folder", env.programFolder(), "--check"}); }
+
+    static constexpr const char *Name = "perlona-db.test";
+    static inline testsupport::PostgresServer *server = nullptr;
+    testsupport::TestEnvironment env;
+    testsupport::PostgresDatabase database{*server};
+    // A name of its own per test: the driver manager keeps what it read of a data source.
+    const QString dsn = database.name() + QStringLiteral("_tls");
+};
+
+} // namespace
+
+// The rule itself: a socket folder or this machine needs no encryption.
+TEST(ServerRule, LocalIsASocketFolderOrThisMachine)
+{
+    const struct {
+        QString host;
+        bool local;
+    } cases[] = {{"/run/postgresql", true}, {"localhost", true}, {"LocalHost", true}, {"127.0.0.1", true},
+                 {"127.8.9.10", true},     {"::1", true},       {QSysInfo::machineHostName(), true},
+                 {"db.example.com", false}, {"10.0.0.5", false}, {"128.0.0.1", false},
+                 {"fe80::1", false},       {"perlona-db.test", false}, {"localhost.example.com", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(config::isLocalServer(c.host), c.local) << c.host.toStdString();
+}
+
+// By default the data source asks for verify-full with the root given, the
+// connection is encrypted, and --check says so among lines all normal.
+TEST_F(TlsSetupTest, AnotherHostIsReachedEncryptedAndVerifiedByDefault)
+{
+    const auto r = setup(Name, {"--ssl-root-cert", server->rootCertificate()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(setup::OdbcIni::value(dsn, "SSLmode"), QStringLiteral("verify-full"));
+    EXPECT_EQ(setup::OdbcIni::value(dsn, "pqopt"), QStringLiteral("sslrootcert='%1'").arg(server->rootCertificate()));
+    const auto c = check();
+    EXPECT_TRUE(c.out.contains(QStringLiteral("[正常] 连接加密: 与服务器 perlona-db.test 的连接已加密 (TLSv1.")))
+        << c.out.toStdString();
+    // The database's lines all normal (the test's program folder lacks the pictures and the mascot).
+    for (const QString &line : {QStringLiteral("[正常] 人事数据库 (数据源“%1”)").arg(dsn), QStringLiteral("[正常] 人事表"),
+                                QStringLiteral("[正常] 数据库版本"), QStringLiteral("[正常] 登录数据源“%1”").arg(dsn)})
+        EXPECT_TRUE(c.out.contains(line)) << line.toStdString() << "\n" << c.out.toStdString();
+    EXPECT_FALSE(c.out.contains(QStringLiteral("[注意]"))) << c.out.toStdString();
+    // A re-run keeps the root it was given before.
+    const auto again = setup(Name, {});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(setup::OdbcIni::value(dsn, "pqopt"), QStringLiteral("sslrootcert='%1'").arg(server->rootCertificate()));
+}
+
+// What is refused before anything is written, and what the server's
+// certificate check refuses.
+TEST_F(TlsSetupTest, WithoutTheRightRootOrNameNothingConnects)
+{
+    const struct {
+        const char *name;
+        QString host;
+        QStringList options;
+        int code;
+        QString says;
+    } cases[] = {
+        {"no root", Name, {}, 2, "--ssl-root-cert"},
+        {"a mode that may go plain", Name, {"--sslmode", "prefer"}, 2, "--sslmode disable"},
+        {"an unknown mode", Name, {"--sslmode", "secure"}, 2, "--sslmode"},
+        {"a root that signed nothing", Name, {"--ssl-root-cert", server->otherRootCertificate()}, 1, "certificate"},
+        {"a name the certificate does not hold", "other-db.test", {"--ssl-root-cert", server->rootCertificate()}, 1,
+         "other-db.test"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = setup(c.host, c.options);
+        EXPECT_EQ(r.code, c.code) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(config::DeploymentSettings::personnelDsn().isEmpty());
+    }
+}
+
+// Plain across a network only when said; the run and --check both warn.
+TEST_F(TlsSetupTest, APlainConnectionToAnotherHostIsSaidOutLoudAndWarnedOf)
+{
+    const auto r = setup(Name, {"--sslmode", "disable"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("注意: 与服务器 perlona-db.test 的连接不加密"))) << r.out.toStdString();
+    EXPECT_EQ(setup::OdbcIni::value(dsn, "SSLmode"), QStringLiteral("disable"));
+    const auto c = check();
+    EXPECT_TRUE(c.out.contains(QStringLiteral("[正常] 人事数据库 (数据源“%1”)").arg(dsn))) << c.out.toStdString();
+    EXPECT_TRUE(c.out.contains(QStringLiteral("[注意] 连接加密: 与其他机器上的服务器 perlona-db.test 的连接不加密")))
+        << c.out.toStdString();
 }

@@ -89,6 +89,9 @@ void FolderCheck::report(Result result, const QString &what, const QString &deta
     case Result::Skipped:
         mark = QStringLiteral("[未查]");
         break;
+    case Result::Warned:
+        mark = colour ? QStringLiteral("\033[33m[注意]\033[0m") : QStringLiteral("[注意]");
+        break;
     }
     QString line = QStringLiteral("%1 %2: %3").arg(mark, what, detail);
     if (!remedy.isEmpty())
@@ -117,7 +120,7 @@ bool FolderCheck::checkDatabase()
     if (!config::DeploymentSettings::personnelDsn().isEmpty()) {
         const ServerCheck server(quotedPath(m_folder + QStringLiteral("/perlona-setup")));
         for (const ServerCheck::Line &l : server.run())
-            report(l.passed ? Result::Passed : Result::Failed, l.what, l.detail, l.remedy);
+            report(!l.passed ? Result::Failed : l.warning ? Result::Warned : Result::Passed, l.what, l.detail, l.remedy);
         return server.opened();
     }
     const QString what = QStringLiteral("人事数据库");

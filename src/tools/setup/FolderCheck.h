@@ -19,7 +19,7 @@ public:
     ExitCode run();
 
 private:
-    enum class Result { Passed, Failed, Skipped };
+    enum class Result { Passed, Failed, Skipped, Warned }; // Warned: works, but see to it
     // Returns true when the database could be opened.
     bool checkDatabase();
     // The layout version of the file beside this program's.

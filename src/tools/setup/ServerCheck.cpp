@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "DeploymentSettings.h"
+#include "PostgresDataSource.h"
 #include "PersonnelTables.h"
 #include "SchemaVersion.h"
 #include "Recordset.h"
@@ -42,6 +43,7 @@ QVector<ServerCheck::Line> ServerCheck::run() const
     m_opened = true;
     lines.append({true, what,
                   QStringLiteral("以角色 %1 和设置中的数据库密码可以连接").arg(config::DeploymentSettings::personnelUser()), {}});
+    lines.append(encryptionLine(connection, dsn));
 
     QStringList problems;
     for (const db::PersonnelTable &t : db::personnelTables()) {
@@ -63,6 +65,39 @@ QVector<ServerCheck::Line> ServerCheck::run() const
                   problems.isEmpty() ? QString() : QStringLiteral("请检查服务器上的这个数据库")});
     lines.append(versionLine(connection));
     return lines;
+}
+
+ServerCheck::Line ServerCheck::encryptionLine(db::Connection &connection, const QString &dsn) const
+{
+    const QString what = QStringLiteral("连接加密");
+    const QString host = OdbcIni::value(dsn, QStringLiteral("Servername"));
+    const QString mode = OdbcIni::value(dsn, QStringLiteral("SSLmode"));
+    QString version;
+    try {
+        db::Command cmd(connection);
+        cmd.setText(QStringLiteral("select version from pg_stat_ssl where pid = pg_backend_pid() and ssl"));
+        const db::Recordset rs = cmd.executeQuery();
+        if (rs.recordCount() > 0)
+            version = rs.valueAt(0, 0).toString();
+    } catch (const db::DbError &e) {
+        return {false, what, QStringLiteral("查不出连接是否加密: %1").arg(e.description()), {}};
+    }
+    const QString how = version.isEmpty() ? QStringLiteral("不加密") : QStringLiteral("已加密 (%1)").arg(version);
+    if (config::isLocalServer(host))
+        return {true, what, QStringLiteral("服务器在本机 (%1), 连接%2").arg(host, how), {}};
+    const QString rewrite = QStringLiteral("运行 %1 --server %2 --ssl-root-cert FILE --force 重写数据源 (FILE 是签发服务器证书的根证书)")
+                                .arg(m_setupCommand, dsn);
+    if (version.isEmpty())
+        return {true, what,
+                QStringLiteral("与其他机器上的服务器 %1 的连接不加密 (SSLmode=%2): 密码和人事数据在网络上明文传送")
+                    .arg(host, mode.isEmpty() ? QStringLiteral("未设") : mode),
+                rewrite, true};
+    if (mode != QLatin1String("verify-full"))
+        return {true, what,
+                QStringLiteral("与服务器 %1 的连接%2, 但未核对服务器的证书和主机名 (SSLmode=%3)").arg(host, how, mode), rewrite,
+                true};
+    return {true, what, QStringLiteral("与服务器 %1 的连接%2, 服务器的证书和主机名已核对 (SSLmode=verify-full)").arg(host, how),
+            {}};
 }
 
 ServerCheck::Line ServerCheck::versionLine(db::Connection &connection)

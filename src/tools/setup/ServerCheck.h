@@ -17,6 +17,7 @@ public:
     struct Line {
         bool passed;
         QString what, detail, remedy;
+        bool warning = false; // passed, but the operator should see to it
     };
     // `setupCommand` is the tool's command line for the program folder.
     explicit ServerCheck(QString setupCommand);
@@ -28,6 +29,8 @@ private:
     QString rerun() const;
     // The layout version on the server beside this program's.
     static Line versionLine(db::Connection &connection);
+    // Whether the connection is encrypted and the server proven, as its host requires.
+    Line encryptionLine(db::Connection &connection, const QString &dsn) const;
 
     QString m_setupCommand;
     mutable bool m_opened = false;

@@ -15,6 +15,8 @@ struct ServerOptions {
     QString port;     // empty: keep the data source's, else 5432
     QString database; // empty: keep the data source's, else perlona
     QString role;     // empty: the name of the account running the tool
+    QString sslMode;  // empty: verify-full for a server on another machine
+    QString rootCertificate; // absolute path; empty: the data source's
 
     // The options on the tool's parser, read back after it parsed.
     class Parser {
@@ -25,7 +27,7 @@ struct ServerOptions {
 
     private:
         QCommandLineParser &m_parser;
-        QCommandLineOption m_server, m_host, m_port, m_database, m_role;
+        QCommandLineOption m_server, m_host, m_port, m_database, m_role, m_sslMode, m_rootCertificate;
     };
     static QString usage();
 };

@@ -29,6 +29,22 @@ QString accountName()
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
 
+// The root certificate a data source written before names (pqopt=sslrootcert='...').
+QString keptRootCertificate(const QString &dsn)
+{
+    const QString option = OdbcIni::value(dsn, QStringLiteral("pqopt"));
+    static const QString head = QStringLiteral("sslrootcert='");
+    if (!option.startsWith(head) || !option.endsWith(QLatin1Char('\'')) || option.size() <= head.size())
+        return {};
+    QString path;
+    for (qsizetype i = head.size(); i < option.size() - 1; ++i) {
+        if (option[i] == QLatin1Char('\\') && i + 1 < option.size() - 1)
+            ++i;
+        path += option[i];
+    }
+    return path;
+}
+
 QString orDefault(const QString &given, const QString &kept, const QString &fallback)
 {
     return !given.isEmpty() ? given : !kept.isEmpty() ? kept : fallback;
@@ -88,9 +104,32 @@ void ServerSetup::writeDataSource() const
     const QString port = orDefault(s.port, OdbcIni::value(s.dsn, QStringLiteral("Port")), QStringLiteral("5432"));
     const QString database =
         orDefault(s.database, OdbcIni::value(s.dsn, QStringLiteral("Database")), QStringLiteral("perlona"));
-    OdbcIni::writeKeys(s.dsn, config::postgresDataSource(host, port, database));
+    QString mode = s.sslMode;
+    QString certificate = s.rootCertificate.isEmpty() ? keptRootCertificate(s.dsn) : s.rootCertificate;
+    if (mode == QLatin1String("disable"))
+        certificate.clear();
+    if (!config::isLocalServer(host)) {
+        // Across a network the connection is encrypted and the server proven
+        // by its certificate, unless plainness is asked for by name.
+        if (mode.isEmpty())
+            mode = QStringLiteral("verify-full");
+        if (mode == QLatin1String("allow") || mode == QLatin1String("prefer"))
+            throw SetupError(BadArguments, QStringLiteral("--sslmode %1: 与 %2 上的服务器的连接可能不加密。要加密请用 verify-full;"
+                                                          " 确要不加密的连接请明确写 --sslmode disable")
+                                               .arg(mode, host));
+        if (mode.startsWith(QLatin1String("verify")) && certificate.isEmpty())
+            throw SetupError(BadArguments, QStringLiteral("服务器 %1 不在本机: 连接要加密并核对服务器的证书, 请用 --ssl-root-cert FILE"
+                                                          " 给出签发它的根证书 (确要不加密的连接请写 --sslmode disable)")
+                                               .arg(host));
+    }
+    OdbcIni::writeKeys(s.dsn, config::postgresDataSource(host, port, database, mode, certificate));
     m_say(QStringLiteral("已写入 ODBC 数据源 \"%1\" (驱动 %2, 服务器 %3, 端口 %4, 数据库 %5): %6")
               .arg(s.dsn, config::postgresDriverName(), host, port, database, OdbcIni::userIniPath()));
+    if (!config::isLocalServer(host) && mode == QLatin1String("disable"))
+        m_say(QStringLiteral("注意: 与服务器 %1 的连接不加密 (--sslmode disable): 密码和人事数据在网络上明文传送").arg(host));
+    else if (!mode.isEmpty())
+        m_say(QStringLiteral("连接方式: SSLmode=%1%2")
+                  .arg(mode, certificate.isEmpty() ? QString() : QStringLiteral(", 根证书 %1").arg(certificate)));
 }
 
 void ServerSetup::turnOffDriverLog() const

@@ -6,6 +6,7 @@
 #include "OdbcSession.h"
 #include "ServerWait.h"
 #include "Snapshot.h"
+#include "WholeTable.h"
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <optional>
@@ -128,6 +129,36 @@ std::unique_ptr<Snapshot> OdbcProvider::query(const QString &sql, const QVector<
     return onSession<std::unique_ptr<Snapshot>>([sql, parameters](OdbcSession &s, const std::atomic<bool> *) {
         return s.query(sql, parameters);
     });
+}
+
+std::optional<std::vector<RowEdit>> OdbcProvider::refresh(const QString &sql, const QVector<QVariant> &parameters,
+                                                          std::unique_ptr<Snapshot> &snapshot)
+{
+    if (snapshot && snapshot->stamp().followable && snapshot->updatable()
+        && wholeTableOf(sql, parameters).compare(snapshot->table(), Qt::CaseInsensitive) == 0) {
+        Snapshot &current = *snapshot;
+        const size_t rows = size_t(current.rowCount());
+        // Past a share of the table a whole read costs less than one per row,
+        // and superseded rows are dropped by a whole read too.
+        const size_t share = std::max<size_t>(64, rows / 8);
+        const size_t superseded = size_t(current.storedRows()) - rows;
+        if (superseded < share) {
+            // The worker gets copies only: it may outlive this call.
+            std::shared_ptr<Snapshot> fresh = current.emptyCopy();
+            auto changes = onSession<std::optional<OdbcSession::Changes>>(
+                [table = current.table(), seen = current.stamp().seen, shape = current.stamp().shape,
+                 most = share - superseded, fresh](OdbcSession &s, const std::atomic<bool> *) {
+                    return s.changesSince(table, seen, shape, most, fresh);
+                });
+            if (changes) {
+                current.stamp().seen = changes->seen;
+                if (changes->rowids.empty())
+                    return std::vector<RowEdit>();
+                return current.merge(changes->rowids, *changes->fresh);
+            }
+        }
+    }
+    return Provider::refresh(sql, parameters, snapshot);
 }
 
 int OdbcProvider::execute(const QString &sql, const QVector<QVariant> &parameters)

@@ -27,6 +27,10 @@ public:
     bool isOpen() const override { return m_open; }
     void close() noexcept override;
     std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) override;
+    // On a server, a table snapshot re-reads only the rows its change log
+    // names since the read, whoever changed them.
+    std::optional<std::vector<RowEdit>> refresh(const QString &sql, const QVector<QVariant> &parameters,
+                                                std::unique_ptr<Snapshot> &snapshot) override;
     int execute(const QString &sql, const QVector<QVariant> &parameters) override;
     QVariant readValue(const QString &table, const QString &column, qint64 rowid) override;
     const Dialect &dialect() const override { return *m_dialect; }

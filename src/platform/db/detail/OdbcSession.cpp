@@ -10,6 +10,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -226,6 +227,33 @@ std::unique_ptr<Snapshot> OdbcSession::query(const QString &sql, const QVector<Q
     return snapshot;
 }
 
+namespace {
+
+// The table's identity and columns as the server has them now: a change of
+// either (or a table made anew) makes what a log tells of its rows meaningless.
+const QString ShapeSql = QStringLiteral(
+    "(select c.oid::text || ':' || string_agg(a.attname || ' ' || a.atttypid || ' ' || a.atttypmod, ','"
+    " order by a.attnum) from pg_class c join pg_attribute a on a.attrelid = c.oid"
+    " where c.oid = to_regclass(?::text) and a.attnum > 0 and not a.attisdropped group by c.oid)");
+// 1 when no change of this connection's is in progress: a read then sees
+// only committed rows, which a later rollback cannot take back.
+const QString CleanSql = QStringLiteral("(case when pg_current_xact_id_if_assigned() is null then 1 else 0 end)");
+
+// How often a connection prunes the log, and how old its entries may grow.
+constexpr qint64 PruneEveryMs = 5 * 60 * 1000;
+const QString PruneSql = QStringLiteral("select perlona_prune_changes(interval '10 minutes')");
+
+} // namespace
+
+QString OdbcSession::selectList(const Snapshot &snapshot) const
+{
+    QString select = QStringLiteral("rowid");
+    for (int c = 0; c < snapshot.columnCount(); ++c)
+        select += QStringLiteral(", ")
+            + (snapshot.sizeOnly(c) ? m_dialect->byteLength(snapshot.columnName(c)) : snapshot.columnName(c));
+    return select;
+}
+
 std::unique_ptr<Snapshot> OdbcSession::tableSnapshot(const QString &table)
 {
     // The table's columns as the engine describes them, then one pass that
@@ -237,7 +265,6 @@ std::unique_ptr<Snapshot> OdbcSession::tableSnapshot(const QString &table)
     }
     bool identified = !m_dialect->rowidIsColumn();
     auto snapshot = std::make_unique<Snapshot>();
-    QString select = QStringLiteral("select rowid");
     for (const Described &d : described) {
         if (m_dialect->rowidIsColumn() && d.name.compare(RowidName, Qt::CaseInsensitive) == 0) {
             identified = true;
@@ -245,9 +272,7 @@ std::unique_ptr<Snapshot> OdbcSession::tableSnapshot(const QString &table)
         }
         if (!isPlainName(d.name))
             identified = false;
-        const bool sizeOnly = d.type == FieldType::Binary;
-        snapshot->addColumn(d.name, d.type, sizeOnly);
-        select += QStringLiteral(", ") + (sizeOnly ? m_dialect->byteLength(d.name) : d.name);
+        snapshot->addColumn(d.name, d.type, d.type == FieldType::Binary);
     }
     if (!identified) {
         // A table without the identity: every value is held, nothing written back.
@@ -258,12 +283,104 @@ std::unique_ptr<Snapshot> OdbcSession::tableSnapshot(const QString &table)
         fill(*stmt, *plain, 0, -1);
         return plain;
     }
-    select += QStringLiteral(" from %1 order by rowid").arg(table);
-    auto stmt = run(select, {});
-    fill(*stmt, *snapshot, 1, 0);
     // Unquoted names fold to lower case on the server; the recordset quotes them.
-    snapshot->setTable(m_dialect->engine() == Dialect::Engine::Postgres ? table.toLower() : table);
+    const QString name = onServer() ? table.toLower() : table;
+    if (onServer())
+        stampBeforeRead(*snapshot, name);
+    auto stmt = run(QStringLiteral("select %1 from %2 order by rowid").arg(selectList(*snapshot), table), {});
+    fill(*stmt, *snapshot, 1, 0);
+    snapshot->setTable(name);
     return snapshot;
+}
+
+void OdbcSession::stampBeforeRead(Snapshot &snapshot, const QString &table)
+{
+    // Taken before the rows are read: what commits in between is read now
+    // and again at the next requery, never missed.
+    const auto stamp = query(QStringLiteral("select pg_current_snapshot()::text, %1, %2,"
+                                            " (select count(*) from pg_trigger where tgrelid = to_regclass(?::text)"
+                                            " and tgname in ('perlona_changes_insert', 'perlona_changes_update',"
+                                            " 'perlona_changes_delete', 'perlona_changes_truncate'))")
+                                 .arg(ShapeSql, CleanSql),
+                             {table, table});
+    Snapshot::Stamp &s = snapshot.stamp();
+    s.seen = stamp->value(0, 0).toString();
+    s.shape = stamp->value(0, 1).toString();
+    // Followed when its four triggers log it and nothing uncommitted is read.
+    s.followable = stamp->value(0, 2).toInt() == 1 && stamp->value(0, 3).toInt() == 4 && !m_inTransaction;
+}
+
+std::optional<OdbcSession::Changes> OdbcSession::changesSince(const QString &table, const QString &seen,
+                                                              const QString &shape, size_t most,
+                                                              std::shared_ptr<Snapshot> fresh)
+{
+    if (!onServer() || m_inTransaction || !isPlainName(table))
+        return std::nullopt;
+    std::unique_ptr<Snapshot> log;
+    try {
+        // One statement, so the log is read as of the new stamp.
+        log = query(QStringLiteral(
+                        "select 0, null::bigint, pg_current_snapshot()::text, %1, %2,"
+                        " (select case when xid < pg_snapshot_xmin(?::pg_snapshot) then 1 else 0 end"
+                        " from perlona_changes_pruned)"
+                        " union all (select distinct 1, row_id, null::text, null::int, null::text, null::int"
+                        " from perlona_changes where tbl = to_regclass(?::text)"
+                        " and xid >= pg_snapshot_xmin(?::pg_snapshot) and not pg_visible_in_snapshot(xid, ?::pg_snapshot)"
+                        " limit ?)")
+                        .arg(CleanSql, ShapeSql),
+                    {table, seen, table, seen, seen, QVariant::fromValue(qlonglong(most + 1))});
+    } catch (const DbError &) {
+        // No log to be read (the table was dropped, say): read whole.
+        if (m_lost)
+            throw;
+        return std::nullopt;
+    }
+    Changes changes;
+    bool header = false;
+    for (int r = 0; r < log->rowCount(); ++r) {
+        if (log->value(r, 0).toInt() == 0) {
+            header = log->value(r, 3).toInt() == 1 && log->value(r, 4).toString() == shape
+                && log->value(r, 5).toInt() == 1;
+            changes.seen = log->value(r, 2).toString();
+            continue;
+        }
+        const QVariant rowid = log->value(r, 1);
+        if (!rowid.isValid())
+            return std::nullopt; // the table as a whole
+        changes.rowids.push_back(rowid.toLongLong());
+    }
+    if (!header || changes.rowids.size() > most)
+        return std::nullopt;
+    std::sort(changes.rowids.begin(), changes.rowids.end());
+    if (!changes.rowids.empty()) {
+        QStringList list;
+        for (const qint64 rowid : changes.rowids)
+            list << QString::number(rowid);
+        auto stmt = run(QStringLiteral("select %1 from %2 where rowid = any(?::bigint[]) order by rowid")
+                            .arg(selectList(*fresh), table),
+                        {QStringLiteral("{%1}").arg(list.join(QLatin1Char(',')))});
+        fill(*stmt, *fresh, 1, 0);
+    }
+    changes.fresh = std::move(fresh);
+    pruneChanges();
+    return changes;
+}
+
+void OdbcSession::pruneChanges()
+{
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (m_prunedAt != 0 && now - m_prunedAt < PruneEveryMs)
+        return;
+    m_prunedAt = now;
+    try {
+        run(PruneSql, {});
+    } catch (const DbError &) {
+        // Pruning is housekeeping: a refusal leaves the log as it is.
+        if (m_lost)
+            throw;
+    }
 }
 
 namespace {

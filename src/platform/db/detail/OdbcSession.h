@@ -2,6 +2,7 @@
 
 #include "Dialect.h"
 #include "OdbcHandle.h"
+#include "RowEdit.h"
 #include "Value.h"
 #include <QString>
 #include <QVariant>
@@ -44,6 +45,19 @@ public:
     // committed: a change the caller no longer waits for is rolled back.
     int execute(const QString &sql, const QVector<QVariant> &parameters, const std::atomic<bool> *givenUp = nullptr);
     QVariant readValue(const QString &table, const QString &column, qint64 rowid);
+    // What changed in a server's table since a snapshot stamped `seen` with
+    // `shape`: the rows changed (sorted, unique), those still there read
+    // into `fresh` (an empty copy of the snapshot), and the new stamp. None
+    // when the table must be read whole: more than `most` rows changed, the
+    // table was truncated or changed its columns, the log was pruned past
+    // the snapshot, or this connection has a change of its own in progress.
+    struct Changes {
+        QString seen;
+        std::vector<qint64> rowids;
+        std::shared_ptr<Snapshot> fresh;
+    };
+    std::optional<Changes> changesSince(const QString &table, const QString &seen, const QString &shape, size_t most,
+                                        std::shared_ptr<Snapshot> fresh);
     // A transaction of several statements, begun and ended through the driver.
     void beginTransaction();
     void finishTransaction(bool commit);
@@ -55,6 +69,13 @@ private:
     void check(const OdbcHandle &stmt, SQLRETURN rc, const QString &what);
     std::unique_ptr<OdbcHandle> run(const QString &sql, const QVector<QVariant> &parameters);
     std::unique_ptr<Snapshot> tableSnapshot(const QString &table);
+    // On a server: stamps `snapshot` of `table` with the transactions seen
+    // so far and the table's shape, before its rows are read.
+    void stampBeforeRead(Snapshot &snapshot, const QString &table);
+    // "rowid, a, octet_length(b), ...": a table snapshot's columns as read.
+    QString selectList(const Snapshot &snapshot) const;
+    // Every so often, the change log's old entries go.
+    void pruneChanges();
     // Reads every row of the statement's result into `snapshot`, whose
     // columns are the result's from `firstColumn` on; column `rowidColumn`
     // (-1: none) goes to the rowids.
@@ -77,6 +98,7 @@ private:
     const Dialect *m_dialect = &Dialect::sqlite();
     std::atomic<bool> m_lost{false};
     bool m_inTransaction = false; // a caller's transaction: execute commits nothing itself
+    qint64 m_prunedAt = 0; // steady clock, ms; 0: not yet on this connection
 };
 
 } // namespace db::detail

@@ -138,6 +138,9 @@ public:
         qint64 dataVersion = -1;
         qint64 schemaVersion = -1;
         bool followable = false;
+        // On a server: the transactions the read saw, and the table's columns then.
+        QString seen;
+        QString shape;
     };
     Stamp &stamp() { return m_stamp; }
     const Stamp &stamp() const { return m_stamp; }
