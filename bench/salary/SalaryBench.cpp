@@ -20,6 +20,8 @@
 #include "Recordset.h"
 #include "clsYggz.h"
 #include "NetPay.h"
+#include "ChangeHistory.h"
+#include "Transaction.h"
 #include "PasswordGate.h"
 #include "frmYggz.h"
 #include <QAbstractTableModel>
@@ -46,6 +48,7 @@ namespace {
 const QString Password = QStringLiteral("bench");
 const std::string NetPayUpdate = salary::netPayEveryRow().toStdString();
 const QString DeleteQuestion = QStringLiteral("Do you Really Delete this record?");
+const char *const DeleteEntries = "select count(*) from tbxgjl where vccz='删除'";
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -298,14 +301,18 @@ struct Round {
 void BM_SaveRecord(benchmark::State &state)
 {
     Round round(state);
+    RawDb history(round.path);
     for (auto _ : state) {
         const QString name = uniqueName("新员工");
         round.controller().AddRecord();
         typeSalary(*round.window, name);
+        const qint64 entries = history.count("select count(*) from tbxgjl");
         round.turn(state, [&] { round.controller().SaveRecord(); },
                    [&] { round.rawDb.insert(uniqueName("原始")); });
         if (round.controller().flag != 0 || shownName(*round.window) != name)
             bench::fail(state, "the saved row is not shown");
+        if (history.count("select count(*) from tbxgjl") != entries + 1)
+            bench::fail(state, "the save left no entry in the change history");
     }
     finish(state, "save_cycle", round.ours, round.raw, true);
 }
@@ -345,6 +352,7 @@ void BM_DeleteRecord(benchmark::State &state)
 {
     Round round(state);
     clsYggz &controller = round.controller();
+    RawDb history(round.path);
     for (auto _ : state) {
         state.PauseTiming();
         const QString name = uniqueName("离职");
@@ -355,6 +363,7 @@ void BM_DeleteRecord(benchmark::State &state)
         const QString rawName = uniqueName("原始离职");
         round.rawDb.insert(rawName);
         const int before = controller.rs.recordCount();
+        const qint64 deletes = history.count(DeleteEntries);
         round.window->findChild<QLineEdit *>("txtVcxm")->setText(name);
         state.ResumeTiming();
         round.turn(
@@ -367,6 +376,8 @@ void BM_DeleteRecord(benchmark::State &state)
             [&] { round.rawDb.remove(rawName); });
         if (controller.rs.recordCount() != before - 1)
             bench::fail(state, "the row was not deleted");
+        if (history.count(DeleteEntries) != deletes + 1)
+            bench::fail(state, "the delete left no entry in the change history");
     }
     finish(state, "delete_cycle", round.ours, round.raw, true);
 }
@@ -420,6 +431,71 @@ void BM_CalculateSalary(benchmark::State &state)
         state.counters["resident_vs_open"] = recomputed / opened;
         bench::figure("RATIO", "resident_after_recompute_vs_open", round.rows, recomputed / opened);
     }
+}
+
+// The recomputation as the salary window makes it, with its entry in the
+// change history, beside the same statement in the same transaction without
+// it, on the same file through the same data layer. Before each turn the net
+// pay of every row, or of ten rows spread over the table, is spoiled
+// (untimed), so each side writes that many rows.
+void BM_RecomputeHistory(benchmark::State &state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const qint64 spoiled = state.range(1);
+    const QString path = Fixtures::instance().use(rows);
+    db::Connection connection;
+    connection.open(config::personnelConnectionString());
+    RawDb other(path);
+    const QStringList tables = history::withHistory({QStringLiteral("tbyggz")});
+    {
+        // The fixture's net pay is not the formula's.
+        db::Transaction transaction(connection, tables);
+        salary::recomputeNetPay(connection, QStringLiteral("员工工资信息"));
+        transaction.commit();
+    }
+    std::vector<double> with, without;
+    bool withFirst = true;
+    for (auto _ : state) {
+        double t = 0;
+        const std::string spoilSql = spoiled < 0 ? std::string("update tbyggz set fsfgz=fsfgz+1")
+                                                 : "update tbyggz set fsfgz=fsfgz+1 where rowid % "
+                + std::to_string(std::max<qint64>(1, rows / spoiled)) + " = 0";
+        const auto spoil = [&] { other.run(spoilSql.c_str(), {}); };
+        const qint64 entries = other.count("select count(*) from tbxgjl");
+        const qint64 all = spoiled < 0 ? other.count("select count(*) from tbyggz")
+                                       : other.count(("select count(*) from tbyggz where rowid % "
+                                                      + std::to_string(std::max<qint64>(1, rows / spoiled)) + " = 0")
+                                                         .c_str());
+        int changedWith = 0, changedWithout = 0;
+        bench::inTurn(
+            withFirst,
+            [&] {
+                spoil();
+                t = timed([&] {
+                    db::Transaction transaction(connection, tables);
+                    changedWith = salary::recomputeNetPay(connection, QStringLiteral("员工工资信息"));
+                    transaction.commit();
+                });
+            },
+            [&] {
+                spoil();
+                without.push_back(timed([&] {
+                    db::Transaction transaction(connection, tables);
+                    db::Command update(connection);
+                    update.setText(salary::netPayRecomputation(connection.dialect()));
+                    changedWithout = update.execute();
+                    transaction.commit();
+                }));
+            });
+        state.SetIterationTime(t);
+        with.push_back(t);
+        if (changedWith != all || changedWithout != all)
+            bench::fail(state, "a recomputation did not write every row");
+        if (other.count("select count(*) from tbxgjl") != entries + 1)
+            bench::fail(state, "the recomputation is not exactly one entry");
+    }
+    finish(state, spoiled < 0 ? "recompute_with_history_vs_without" : "recompute_10_changed_with_history_vs_without",
+           with, without);
 }
 
 // Qt's own floor for a view over that many rows: a model that only knows its
@@ -563,6 +639,9 @@ BENCHMARK(BM_SaveAfterTwoOtherWindows)->Apply(sizes)->Iterations(10);
 BENCHMARK(BM_CalculateSalary)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Args({10000, -1})->Args({100000, -1})->Args({1000000, -1})
     ->Args({10000, 10})->Args({100000, 10})->Args({1000000, 10})->Iterations(10);
+BENCHMARK(BM_RecomputeHistory)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Args({10000, -1})->Args({100000, -1})->Args({1000000, -1})
+    ->Args({10000, 10})->Args({100000, 10})->Args({1000000, 10})->Iterations(6);
 BENCHMARK(BM_GridRebindAndScroll)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_GridRemoveRow)->Apply(sizes)->Iterations(20);
 

@@ -211,6 +211,7 @@ void record(db::Connection &connection, const Change &change)
 
 struct RowDigest::State {
     crypto_hash_sha256_state sha;
+    QByteArray pending; // hashed in blocks: a call per row would cost more than the hash
 };
 
 RowDigest::RowDigest() : m_state(std::make_unique<State>())
@@ -222,23 +223,36 @@ RowDigest::~RowDigest() = default;
 
 void RowDigest::add(const QVector<QVariant> &row)
 {
-    QByteArray bytes;
+    // Each value with a tag of its kind: a number by its eight bytes, so that
+    // many rows cost no text conversion; Null and an empty text differ.
+    QByteArray &bytes = m_state->pending;
     for (const QVariant &v : row) {
-        const QVariant kept = valueText(v);
-        // Null and an empty text differ.
-        if (kept.isNull())
-            bytes += "-;";
-        else
-            addField(bytes, kept.toString());
+        if (v.isNull() || !v.isValid()) {
+            bytes += 'N';
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            const double d = v.toDouble();
+            bytes += 'F';
+            bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
+        } else {
+            bytes += 'T';
+            addField(bytes, valueText(v).toString());
+        }
     }
     bytes += '\n';
-    crypto_hash_sha256_update(&m_state->sha, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                              static_cast<unsigned long long>(bytes.size()));
+    if (bytes.size() >= 1 << 16) {
+        crypto_hash_sha256_update(&m_state->sha, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                  static_cast<unsigned long long>(bytes.size()));
+        bytes.clear();
+    }
     ++m_rows;
 }
 
 QString RowDigest::hex()
 {
+    QByteArray &bytes = m_state->pending;
+    crypto_hash_sha256_update(&m_state->sha, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                              static_cast<unsigned long long>(bytes.size()));
+    bytes.clear();
     unsigned char sum[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&m_state->sha, sum);
     return hexOf(sum, sizeof sum);

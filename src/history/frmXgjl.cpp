@@ -214,8 +214,12 @@ void frmXgjl::showChanges()
     ui->tblChanges->setRowCount(int(changes.size()));
     for (int r = 0; r < changes.size(); ++r) {
         const history::ColumnChange &c = changes[r];
-        ui->tblChanges->setItem(r, 0, new QTableWidgetItem(columnCaption(table, c.column)));
-        ui->tblChanges->setItem(r, 1, new QTableWidgetItem(shown(c.before)));
-        ui->tblChanges->setItem(r, 2, new QTableWidgetItem(shown(c.after)));
+        const QStringList texts{columnCaption(table, c.column), shown(c.before), shown(c.after)};
+        for (int column = 0; column < texts.size(); ++column) {
+            auto *item = new QTableWidgetItem(texts[column]);
+            // A photo's digest is longer than its cell.
+            item->setToolTip(texts[column]);
+            ui->tblChanges->setItem(r, column, item);
+        }
     }
 }

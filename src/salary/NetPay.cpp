@@ -67,10 +67,11 @@ QString netPayRecomputation(const db::Dialect &dialect)
 
 int recomputeNetPay(db::Connection &connection, const QString &window)
 {
+    constexpr int FewRows = 1000;
     const QString formula = netPayFormula();
     db::Command read(connection);
     // The rows the statement will change, read with what they will hold.
-    read.setText(QStringLiteral("select vcxm, fsfgz, %1 from tbyggz where %2 order by rowid")
+    read.setText(QStringLiteral("select vcxm, fsfgz, %1, rowid as ih from tbyggz where %2 order by rowid")
                      .arg(formula, connection.dialect().differs(QStringLiteral("fsfgz"), formula)));
     const db::Recordset changing = read.executeQuery();
     if (changing.recordCount() == 0)
@@ -80,9 +81,20 @@ int recomputeNetPay(db::Connection &connection, const QString &window)
         before.add({changing.valueAt(r, 0), changing.valueAt(r, 1)});
         after.add({changing.valueAt(r, 0), changing.valueAt(r, 2)});
     }
+    int rows = 0;
     db::Command update(connection);
-    update.setText(netPayRecomputation(connection.dialect()));
-    const int rows = update.execute();
+    if (changing.recordCount() <= FewRows) {
+        // A few rows are written by their identity: one scan of the table, not two.
+        update.setText(netPayEveryRow() + QStringLiteral(" where rowid=?"));
+        for (int r = 0; r < changing.recordCount(); ++r) {
+            update.clearParameters();
+            update.addParameter(changing.valueAt(r, 3));
+            rows += update.execute();
+        }
+    } else {
+        update.setText(netPayRecomputation(connection.dialect()));
+        rows = update.execute();
+    }
     if (rows > 0) {
         history::Change change;
         change.window = window;

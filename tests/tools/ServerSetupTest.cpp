@@ -161,6 +161,9 @@ TEST_F(ServerSetupTest, CheckCoversTheDatabaseOnTheServer)
     EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 人事数据库 (数据源“%1”)").arg(dsn))) << good.out.toStdString();
     EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 人事表"))) << good.out.toStdString();
     EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 登录数据源“%1”").arg(dsn))) << good.out.toStdString();
+    // The operator account the setup wrote is the history's one entry.
+    EXPECT_TRUE(good.out.contains(QStringLiteral("[正常] 修改记录: 1 条, 每一条都与它的摘要和上一条相符")))
+        << good.out.toStdString();
 
     // Photos as large objects, and a table gone.
     setup::OdbcIni::writeKeys(dsn, {{QStringLiteral("ByteaAsLongVarBinary"), QStringLiteral("0")}});
@@ -170,11 +173,15 @@ TEST_F(ServerSetupTest, CheckCoversTheDatabaseOnTheServer)
         db::Command drop(c);
         drop.setText("drop table tbyggzpj");
         drop.execute();
+        db::Command edit(c);
+        edit.setText("update tbxgjl set vcczy='别人'");
+        edit.execute();
     }
     const SetupRun bad = SetupRun::of(check);
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 数据源“%1”的照片存法").arg(dsn))) << bad.out.toStdString();
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 人事表: tbyggzpj"))) << bad.out.toStdString();
+    EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 修改记录: 第 1 条 ("))) << bad.out.toStdString();
 }
 
 namespace {

@@ -186,7 +186,7 @@ void FolderCheck::checkHistory(db::Connection &connection)
         return;
     }
     if (chain.firstBad != 0) {
-        report(Result::Failed, what, QStringLiteral("%1 条中%2: 修改记录在此之后被改动过").arg(chain.entries).arg(chain.problem),
+        report(Result::Failed, what, chain.problem + QStringLiteral(": 修改记录在此之后被改动过"),
                QStringLiteral("修改记录是证据: 不要改动数据库; 把 %1 和 backup 文件夹交给管理员, 与备份核对").arg(m_databasePath));
         return;
     }

@@ -1,5 +1,7 @@
 #include "ServerCheck.h"
 
+#include "ChangeHistory.h"
+
 #include "OdbcIni.h"
 
 #include "Command.h"
@@ -64,6 +66,7 @@ QVector<ServerCheck::Line> ServerCheck::run() const
                   problems.isEmpty() ? QStringLiteral("五个表都在, 列的名称和次序无误") : problems.join(QStringLiteral("; ")),
                   problems.isEmpty() ? QString() : QStringLiteral("请检查服务器上的这个数据库")});
     lines.append(versionLine(connection));
+    lines.append(historyLine(connection));
     return lines;
 }
 
@@ -115,6 +118,20 @@ ServerCheck::Line ServerCheck::versionLine(db::Connection &connection)
         return {true, what, QStringLiteral("版本 %1").arg(version), {}};
     } catch (const db::DbError &e) {
         return {false, what, QStringLiteral("读不出版本: %1").arg(e.description()), {}};
+    }
+}
+
+ServerCheck::Line ServerCheck::historyLine(db::Connection &connection)
+{
+    const QString what = QStringLiteral("修改记录");
+    try {
+        const history::ChainCheck chain = history::checkChain(connection);
+        if (chain.firstBad != 0)
+            return {false, what, chain.problem + QStringLiteral(": 修改记录在此之后被改动过"),
+                    QStringLiteral("修改记录是证据: 不要改动数据库; 请管理员与服务器的备份核对")};
+        return {true, what, QStringLiteral("%1 条, 每一条都与它的摘要和上一条相符").arg(chain.entries), {}};
+    } catch (const db::DbError &e) {
+        return {false, what, QStringLiteral("读不出修改记录: %1").arg(e.description()), {}};
     }
 }
 

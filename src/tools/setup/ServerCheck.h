@@ -29,6 +29,9 @@ private:
     QString rerun() const;
     // The layout version on the server beside this program's.
     static Line versionLine(db::Connection &connection);
+    // The change history's chain (the server's backups are its own, so no
+    // copy is held against it here).
+    static Line historyLine(db::Connection &connection);
     // Whether the connection is encrypted and the server proven, as its host requires.
     Line encryptionLine(db::Connection &connection, const QString &dsn) const;
 
