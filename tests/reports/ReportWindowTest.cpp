@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using reports::Report;
 
@@ -112,6 +113,9 @@ TEST_P(ReportWindowTest, HeadcountByDepartmentIsATableAndBarsWithTheirLabels)
     ASSERT_EQ(bars->barSets().size(), 1);
     EXPECT_EQ(bars->barSets()[0]->at(0), 3);
     EXPECT_EQ(chart->title(), QStringLiteral("各部门人数"));
+    // The value under the pointer.
+    emit bars->barSets()[0]->hovered(true, 1);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("财务部 人数：1"));
 
     // Painted: the bars in their colour, three times as much of the first as of the second.
     const QImage image = painted();
@@ -211,6 +215,37 @@ TEST_P(ReportWindowTest, TheChartIsSavedAsAPictureAndAsAPdfWithItsTable)
     // The chart's title above the table's row.
     EXPECT_LT(page.indexOf(QRegularExpression(QStringLiteral("\n\\s*各部门人数\\s*\n"))), row);
     EXPECT_TRUE(QString(page).remove(QLatin1Char(' ')).contains(QStringLiteral("第1页/共1页"))) << page.toStdString();
+}
+
+// Rows past the first page's room under the chart go on to the next page,
+// each printed once.
+TEST_P(ReportWindowTest, ALongTableGoesOnPastTheChartsPage)
+{
+    const int departments = 70;
+    for (int d = 1; d <= departments; ++d)
+        addEmployee({QStringLiteral("部门%1").arg(d, 2, 10, QLatin1Char('0'))});
+    show(Report::HeadcountByDepartment);
+    const QString pdf = env.root() + QStringLiteral("/部门.pdf");
+    ASSERT_TRUE(window->saveChart(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QStringList byPage =
+        QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(byPage.size(), 2);
+    const QRegularExpression row(QStringLiteral("^\\s*部门(\\d\\d)\\s+1\\s*$"), QRegularExpression::MultilineOption);
+    QVector<int> printed[2];
+    for (int page = 0; page < 2; ++page)
+        for (auto it = row.globalMatch(byPage[page]); it.hasNext();)
+            printed[page] << it.next().captured(1).toInt();
+    EXPECT_FALSE(printed[0].isEmpty());
+    EXPECT_FALSE(printed[1].isEmpty());
+    QVector<int> all = printed[0] + printed[1];
+    QVector<int> expected;
+    for (int d = 1; d <= departments; ++d)
+        expected << d;
+    EXPECT_EQ(all, expected);
+    EXPECT_TRUE(QString(byPage[1]).remove(QLatin1Char(' ')).contains(QStringLiteral("第2页/共2页")));
 }
 
 // A query the database refuses is told, and the figures shown before stay.
