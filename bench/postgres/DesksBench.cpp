@@ -257,8 +257,11 @@ bool runDesks(const windowbench::SalaryServer &server, int desks, int seconds)
             }
         p->readLine();
     }
-    for (auto &p : children)
+    // Written through at once: a process's buffer is otherwise sent only while it is waited for.
+    for (auto &p : children) {
         p->write("go\n");
+        p->waitForBytesWritten(10000);
+    }
     bool crashed = false;
     for (auto &p : children) {
         p->waitForFinished(seconds * 1000 + 600000);
@@ -266,16 +269,22 @@ bool runDesks(const windowbench::SalaryServer &server, int desks, int seconds)
     }
 
     std::vector<Op> ops;
+    double elapsed = 0; // the longest desk's time from its first operation's start to its last one's end
     for (int d = 0; d < desks; ++d) {
         QFile f(logs.filePath(QStringLiteral("desk%1.log").arg(d)));
         f.open(QIODevice::ReadOnly);
+        qint64 first = std::numeric_limits<qint64>::max(), last = 0;
         for (const QByteArray &line : f.readAll().split('\n')) {
             const QStringList cells = QString::fromUtf8(line).split(QLatin1Char('\t'));
             if (cells.size() < 8)
                 continue;
             ops.push_back({cells[0], cells[1], cells[6], cells[7], cells[2].toLongLong(), cells[3].toLongLong(),
                            cells[4].toLongLong(), cells[5].toDouble()});
+            first = std::min(first, ops.back().start);
+            last = std::max(last, ops.back().end);
         }
+        if (last > first)
+            elapsed = std::max(elapsed, double(last - first) / 1e9);
     }
     // The table as it ended: each name's amount.
     QMap<QString, qint64> table;
@@ -325,19 +334,14 @@ bool runDesks(const windowbench::SalaryServer &server, int desks, int seconds)
                          table.contains(it.key()) ? qPrintable(QString::number(table[it.key()])) : "nothing");
         }
     }
-    // From the first operation's start to the last one's end.
-    qint64 first = std::numeric_limits<qint64>::max(), last = 0;
-    for (const Op &op : ops) {
-        first = std::min(first, op.start);
-        last = std::max(last, op.end);
-    }
-    const double elapsed = last > first ? double(last - first) / 1e9 : 1;
+    elapsed = std::max(elapsed, 1.0);
+    const double slowest = saveMs.empty() ? 0 : *std::max_element(saveMs.begin(), saveMs.end());
     const double p50 = percentile(saveMs, 0.50), p99 = percentile(saveMs, 0.99);
     const std::vector<double> raw = rawSaves(server, desks, 100);
     const double rawP50 = percentile(raw, 0.50), rawP99 = percentile(raw, 0.99);
-    std::printf("desks %d, %d s: %d saves (%d acknowledged, %d refused as conflicts), %.1f saves/s, p50 %.1f ms, p99 %.1f ms;"
-                " %d deletes, %d recomputations; psql at %d sessions: p50 %.2f ms, p99 %.2f ms; %d lost, %d errors\n",
-                desks, seconds, saves, acknowledged, refused, saves / elapsed, p50, p99, deletes, recomputations, desks,
+    std::printf("desks %d, %d s: %d saves (%d acknowledged, %d refused as conflicts), %.1f saves/s, p50 %.1f ms, p99 %.1f ms,"
+                " slowest %.0f ms; %d deletes, %d recomputations; psql at %d sessions: p50 %.2f ms, p99 %.2f ms; %d lost, %d errors\n",
+                desks, seconds, saves, acknowledged, refused, saves / elapsed, p50, p99, slowest, deletes, recomputations, desks,
                 rawP50, rawP99, lost, errors);
     std::fflush(stdout);
     const std::string name = "postgres_desks_" + std::to_string(desks);
