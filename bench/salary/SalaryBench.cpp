@@ -175,10 +175,13 @@ template <class F> double timed(F &&work)
     return seconds(start);
 }
 
+// Shown, with every row read: the rest of them is read in the background.
 std::unique_ptr<frmYggz> shownWindow()
 {
     auto window = std::make_unique<frmYggz>();
     window->show();
+    QCoreApplication::processEvents();
+    window->controller()->rs.completeRead();
     QCoreApplication::processEvents();
     return window;
 }
@@ -237,6 +240,8 @@ void BM_WindowLoad(benchmark::State &state)
             b = seconds(start);
             window->show();
             QCoreApplication::processEvents();
+            // The whole snapshot, the rest of it read in the background, beside the raw read of it all.
+            window->controller()->rs.completeRead();
         });
         bytes = std::max(bytes, bench::residentBytes() - std::min(before, bench::residentBytes()));
         state.SetIterationTime(t);
@@ -310,6 +315,35 @@ void BM_SaveRecord(benchmark::State &state)
             bench::fail(state, "the save left no entry in the change history");
     }
     finish(state, "save_cycle", round.ours, round.raw, true);
+}
+
+// A save in the window after a save in each of two other windows of the same
+// Perlona over the same table, beside the raw commit of the same insert: the
+// others' saves reach this window's requery as the rows they changed.
+void BM_SaveAfterTwoOtherWindows(benchmark::State &state)
+{
+    Round round(state);
+    std::unique_ptr<frmYggz> others[] = {shownWindow(), shownWindow()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (auto &other : others) {
+            clsYggz &c = *other->controller();
+            c.AddRecord();
+            typeSalary(*other, uniqueName("别的窗口"));
+            c.SaveRecord();
+        }
+        const QString name = uniqueName("新员工");
+        round.controller().AddRecord();
+        typeSalary(*round.window, name);
+        state.ResumeTiming();
+        round.turn(state, [&] { round.controller().SaveRecord(); },
+                   [&] { round.rawDb.insert(uniqueName("原始")); });
+        if (round.controller().flag != 0 || shownName(*round.window) != name)
+            bench::fail(state, "the saved row is not shown");
+        if (round.controller().rs.recordCount() != others[1]->controller()->rs.recordCount() + 1)
+            bench::fail(state, "the window does not show the other windows' rows");
+    }
+    finish(state, "save_after_two_other_windows", round.ours, round.raw, true);
 }
 
 // Delete, requery and show the first row, beside the raw commit of the same
@@ -600,6 +634,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_WindowLoad)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_SaveRecord)->Apply(sizes)->Iterations(20);
 BENCHMARK(BM_DeleteRecord)->Apply(sizes)->Iterations(20);
+BENCHMARK(BM_SaveAfterTwoOtherWindows)->Apply(sizes)->Iterations(10);
 // Every row changed (-1), or ten.
 BENCHMARK(BM_CalculateSalary)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Args({10000, -1})->Args({100000, -1})->Args({1000000, -1})

@@ -19,7 +19,12 @@
 #include "frmYgkqxx.h"
 #include "tbYgjbxx.h"
 
+#include "Connection.h"
+#include "ConnectionString.h"
+#include "DbError.h"
+#include "DeploymentSettings.h"
 #include <QCloseEvent>
+#include <QTimer>
 #include <QLabel>
 
 namespace {
@@ -86,11 +91,27 @@ frmMain::frmMain(QWidget *parent)
         ui->StatusBar1->showMessage(text, forms::AnnouncementMilliseconds);
     });
     forms::centreOnScreen(this);
+    QTimer::singleShot(0, this, &frmMain::openProgramHandle);
 }
 
 frmMain::~frmMain()
 {
     forms::setAnnouncer({});
+}
+
+void frmMain::openProgramHandle()
+{
+    // Only the file is opened ahead: a server connection is the window's own.
+    try {
+        const QString cs = config::personnelConnectionString();
+        if (!db::ConnectionString::parse(cs).contains(QStringLiteral("provider")))
+            return;
+        auto handle = std::make_unique<db::Connection>();
+        handle->open(cs);
+        m_programHandle = std::move(handle);
+    } catch (const std::exception &) {
+        // Each window opens it itself then, and says why it could not.
+    }
 }
 
 QTreeWidgetItem *frmMain::addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int picture)

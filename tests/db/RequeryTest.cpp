@@ -8,6 +8,7 @@
 #include "Field.h"
 #include "detail/BackgroundRead.h"
 #include "detail/Snapshot.h"
+#include "detail/SqliteProvider.h"
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -359,30 +360,6 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ReplaceOnConflict", {"insert or replace into tbyggz (vcxm) values ('员工2')"}, std::nullopt},
         EditCase{"SchemaChange", {"alter table tbyggz add column extra TEXT"}, std::nullopt}));
 
-TEST_F(RequeryTest, CommitsOfAnotherConnectionOrProcessAreReadWhole)
-{
-    ASSERT_FALSE(sqliteShell().isEmpty());
-    openSalaries(5);
-
-    quint64 before = rs.version();
-    exec(other, "update tbyggz set fdx=7 where rowid=2");
-    rs.requery();
-    EXPECT_EQ(rs.editsSince(before), std::nullopt);
-    expectFresh(rs, before, "second connection");
-
-    before = rs.version();
-    otherProcess("update tbyggz set fdx=8 where rowid=3");
-    rs.requery();
-    EXPECT_EQ(rs.editsSince(before), std::nullopt);
-    expectFresh(rs, before, "second process");
-
-    // Then its own changes go the short way again.
-    before = rs.version();
-    exec("update tbyggz set fdx=9 where rowid=4");
-    rs.requery();
-    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 3, 1}}));
-}
-
 // After our saves another program that opens, reads and closes the file must
 // still see us as using it: were our locks gone, it would fold the log into
 // the file and remove it, and our next commit would reach no one else.
@@ -628,8 +605,9 @@ TEST_F(RequeryTest, ANullOrBytesLateInAColumnLeaveTheOtherRowsAsStored)
     expectCells("column read again", {{0, fdx, 1001.0}, {8499, fdx, QVariant()}, {8500, fdx, 9501.0},
                                       {8999, fdx, 10000.0}, {9000, fdx, QVariant()}, {2, vcssbm, QVariant()}});
 
+    // Another program's commit: read whole.
     before = rs.version();
-    exec(other, "update tbyggz set fjj=1 where rowid=1");
+    otherProcess("update tbyggz set fjj=1 where rowid=1");
     rs.requery();
     EXPECT_EQ(rs.editsSince(before), std::nullopt);
     expectFresh(rs, before, "read whole");
@@ -684,4 +662,85 @@ TEST_F(RequeryTest, TheRestReadInTheBackgroundIsOfTheSameMomentAsTheFirstRows)
     ASSERT_TRUE(edits.has_value());
     EXPECT_EQ(edits->back(), (RowEdit{RowEdit::Changed, 2898, 1}));
     EXPECT_EQ(rowsOf(rs), fresh());
+}
+
+// The connections of one program share one handle of the file: a commit of
+// one is followed by the others' requeries (the rows it changed, nothing
+// more), while another program's commit is read whole.
+TEST_F(RequeryTest, ACommitOfAnotherConnectionOfTheProgramIsFollowedAndOneOfAnotherProgramIsReadWhole)
+{
+    ASSERT_FALSE(sqliteShell().isEmpty());
+    openSalaries(5);
+    const auto handleOf = [](const db::Connection &c) {
+        return static_cast<db::detail::SqliteProvider *>(c.provider().get())->handle();
+    };
+    EXPECT_EQ(handleOf(conn), handleOf(other));
+
+    quint64 before = rs.version();
+    exec(other, "update tbyggz set fdx=7 where rowid=2");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Changed, 1, 1}}));
+    expectFresh(rs, before, "second connection of the program");
+
+    before = rs.version();
+    otherProcess("update tbyggz set fdx=8 where rowid=3");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), std::nullopt);
+    expectFresh(rs, before, "second process");
+
+    before = rs.version();
+    exec(other, "insert into tbyggz (vcxm) values ('新人')");
+    exec("delete from tbyggz where rowid=4");
+    rs.requery();
+    EXPECT_EQ(rs.editsSince(before), (Edits{{RowEdit::Removed, 3, 1}, {RowEdit::Inserted, 4, 1}}));
+    expectFresh(rs, before, "both connections");
+}
+
+// A transaction belongs to the connection that began it: no statement of
+// another connection of the program runs inside it or ends it, and what it
+// left open goes with its connection.
+TEST_F(RequeryTest, ATransactionOfOneConnectionIsNeitherJoinedNorEndedByAnother)
+{
+    fillSalaries(3);
+    rs.open("select * from tbyggz", conn);
+    exec(other, "begin");
+    exec(other, "update tbyggz set fdx=5 where rowid=1");
+    for (const char *sql : {"update tbyggz set fdx=6 where rowid=2", "commit", "rollback"}) {
+        SCOPED_TRACE(sql);
+        const db::DbError e = thrown([&] { exec(sql); });
+        EXPECT_EQ(e.number(), db::Err::Fail);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("另一个窗口"))) << e.description().toStdString();
+    }
+    EXPECT_THROW(rs.requery(), db::DbError);
+    exec(other, "commit");
+    rs.requery();
+    EXPECT_EQ(rs.valueAt(0, 2).toDouble(), 5.0);
+    EXPECT_EQ(rs.valueAt(1, 2).toDouble(), 1001.0);
+
+    // Left open by a connection that closes: rolled back, not handed on.
+    {
+        db::Connection third;
+        third.open(connectionString);
+        exec(third, "begin");
+        exec(third, "update tbyggz set fdx=9 where rowid=3");
+    }
+    exec("update tbyggz set fdx=10 where rowid=2");
+    rs.requery();
+    EXPECT_EQ(rs.valueAt(1, 2).toDouble(), 10.0);
+    EXPECT_EQ(rs.valueAt(2, 2).toDouble(), 1002.0);
+}
+
+// A connection that fails fails alone, with its reason; the others go on.
+TEST_F(RequeryTest, AConnectionThatFailsFailsAloneWithItsReason)
+{
+    fillSalaries(2);
+    QString wrong = connectionString;
+    wrong.replace(QStringLiteral("Pw;"), QStringLiteral("Px;"));
+    ASSERT_NE(wrong, connectionString);
+    db::Connection third;
+    const db::DbError e = thrown([&] { third.open(wrong); });
+    EXPECT_EQ(e.description(), QStringLiteral("数据库密码错误"));
+    EXPECT_FALSE(third.isOpen());
+    EXPECT_EQ(exec(other, "update tbyggz set fdx=3 where rowid=1"), 1);
+    EXPECT_EQ(exec("update tbyggz set fdx=4 where rowid=2"), 1);
 }

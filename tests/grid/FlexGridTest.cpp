@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "Connection.h"
+#include <sqlite3.h>
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
 #include "PersonnelFixture.h"
@@ -56,6 +57,19 @@ protected:
             names << grid.textMatrix(row, 2);
         }
         return names;
+    }
+    // As another program writes: on a handle of its own, not the program's.
+    void elsewhere(const QString &sql)
+    {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(env.databasePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(other);
     }
     // Through the grid's own connection, so that a requery can follow.
     void own(const QString &sql, const QVector<QVariant> &parameters = {})
@@ -165,7 +179,7 @@ TEST_F(FlexGridTest, RebindingIsOneResetThatShowsTheRequeriedRows)
     addEmployees(2);
     bind(QStringLiteral("tbygjbxx"));
     QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
-    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('E9', '新人')"));
+    elsewhere(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('E9', '新人')"));
     rs.requery();
     grid.setDataSource(&rs);
     EXPECT_EQ(resets.count(), 1);
@@ -208,7 +222,7 @@ TEST_P(GridFollows, KeepsItsPlace)
     if (c.ownConnection)
         own(QString::fromUtf8(c.sql));
     else
-        exec(QString::fromUtf8(c.sql));
+        elsewhere(QString::fromUtf8(c.sql));
     rs.requery();
     grid.setDataSource(&rs);
 

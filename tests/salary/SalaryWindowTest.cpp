@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -582,4 +583,30 @@ TEST_F(SalaryFirstRows, AFailedReadOfTheRestIsToldAndTheFirstRowsStay)
     EXPECT_LT(grid()->Rows(), Rows + 1);
     QTest::qWait(20);
     EXPECT_EQ(calls.size(), 1u) << "told more than once";
+}
+
+// Two windows of one program share the file's handle: a save in the other
+// window reaches this one's next requery as the rows it changed, never as a
+// whole new read (which would reset the grid and lose the operator's place).
+TEST_F(SalaryWindowTest, ASaveInAnotherWindowIsFollowedNotReadWhole)
+{
+    for (int i = 1; i <= 30; ++i)
+        insertExample(QStringLiteral("员工%1").arg(i));
+    open();
+    auto other = testsupport::showWindow<frmYggz>();
+    auto *otherGrid = other->findChild<forms::FlexGrid *>(QStringLiteral("MSHF"));
+    otherGrid->activateRow(10);
+    other->findChild<QLineEdit *>(QStringLiteral("txtFdx"))->setText(QStringLiteral("4444"));
+    QTest::mouseClick(other->findChild<QPushButton *>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    ASSERT_TRUE(calls.empty());
+
+    grid()->activateRow(20);
+    QSignalSpy resets(grid()->model(), &QAbstractItemModel::modelReset);
+    type("txtFbt", QStringLiteral("555"));
+    click("cmdSave");
+    ASSERT_TRUE(calls.empty());
+    EXPECT_EQ(resets.count(), 0) << "the other window's save made this one read the table whole";
+    EXPECT_EQ(grid()->textMatrix(10, 3), QStringLiteral("4444"));
+    EXPECT_EQ(grid()->textMatrix(20, 4), QStringLiteral("555"));
+    EXPECT_EQ(grid()->Row(), 20);
 }

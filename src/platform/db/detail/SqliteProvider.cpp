@@ -9,9 +9,14 @@
 #include "SqliteError.h"
 #include "SqliteStatement.h"
 #include "WholeTable.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace db::detail {
@@ -48,9 +53,40 @@ QString cause(const QString &path)
     }
 }
 
+// A file the process may not write opens read-only without a word; WAL
+// also needs to create its side files in the folder.
+void refuseReadOnly(sqlite3 *raw, const QString &path)
+{
+    if (sqlite3_db_readonly(raw, "main") == 1 || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + path + cause(path));
+}
+
 int errorCode(sqlite3 *db)
 {
     return db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+}
+
+} // namespace
+
+SqliteProvider::Engine::~Engine()
+{
+    versions.reset();
+    place.reset();
+    db.reset();
+}
+
+namespace {
+
+struct FileId {
+    unsigned long long device = 0, inode = 0;
+};
+
+std::optional<FileId> fileIdOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 } // namespace
@@ -68,57 +104,92 @@ SqliteProvider::SqliteProvider(const ConnectionString &cs)
 
     bool ok = true;
     const int timeout = cs.value(QStringLiteral("busy timeout")).toInt(&ok);
-    try {
-        m_db = openSqliteFile(m_path);
-    } catch (const DbError &e) {
-        refuseOpen(e, SQLITE_CANTOPEN, m_path);
-    }
-    sqlite3 *raw = m_db.get();
-    sqlite3_busy_timeout(raw, ok && timeout > 0 ? timeout : DefaultBusyTimeoutMs);
+    const QString password = cs.value(QStringLiteral("database password"));
+    m_engine = openEngine(m_path, ok && timeout > 0 ? timeout : DefaultBusyTimeoutMs, password);
+}
 
-    // A file the process may not write opens read-only without a word; WAL
-    // also needs to create its side files in the folder.
-    if (sqlite3_db_readonly(raw, "main") == 1 || !QFileInfo(file.absolutePath()).isWritable())
-        throw DbError(Err::Fail, QStringLiteral("数据库文件是只读的：") + m_path + cause(m_path));
+std::shared_ptr<SqliteProvider::Engine> SqliteProvider::openEngine(const QString &path, int busyTimeout,
+                                                                   const QString &password)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<Engine>> engines;
+    const QString key = QFileInfo(path).canonicalFilePath() + QLatin1Char('|') + QString::number(busyTimeout);
+    const std::optional<FileId> id = fileIdOf(path);
+    std::lock_guard lock(mutex);
+    // Another connection of this program to the same file: its handle, once
+    // this window has met the file's refusals with its own reason.
+    if (auto engine = engines[key].lock(); engine && id && engine->device == id->device && engine->inode == id->inode) {
+        SqliteProvider::checkWindowOpenOn(engine.get(), password);
+        return engine;
+    }
+    auto engine = std::make_shared<Engine>();
+    engine->path = path;
+    engine->busyTimeout = busyTimeout;
+    if (id) {
+        engine->device = id->device;
+        engine->inode = id->inode;
+    }
+    try {
+        engine->db = openSqliteFile(path);
+    } catch (const DbError &e) {
+        refuseOpen(e, SQLITE_CANTOPEN, path);
+    }
+    sqlite3 *raw = engine->db.get();
+    sqlite3_busy_timeout(raw, busyTimeout);
+    refuseReadOnly(raw, path);
     try {
         sqliteExec(raw, "PRAGMA journal_mode=WAL");
         sqliteExec(raw, "PRAGMA synchronous=FULL");
         // A damaged page is reported as damage instead of read as blank rows.
         sqliteExec(raw, "PRAGMA cell_size_check=ON");
     } catch (const DbError &e) {
-        refuseOpen(e, errorCode(raw), m_path);
+        refuseOpen(e, errorCode(raw), path);
     }
-    try {
-        PasswordGate::verify(raw, cs.value(QStringLiteral("database password")));
-    } catch (const DbError &e) {
-        // The gate's own refusals leave the engine's code at OK and pass through.
-        refuseOpen(e, errorCode(raw), m_path);
-    }
-    // A window that could never save is refused now rather than at its first save.
-    try {
-        sqliteExec(raw, "BEGIN IMMEDIATE");
-        sqliteExec(raw, "ROLLBACK");
-    } catch (const DbError &e) {
-        refuseOpen(e, errorCode(raw), m_path);
-    }
+    checkWindowOpenOn(engine.get(), password);
     // The log and shared memory are in use now: the files every write checks against.
-    m_place = std::make_unique<FileInPlace>(raw, m_path);
+    engine->place = std::make_unique<FileInPlace>(raw, path);
 
-    // What this connection's statements change, for requeries that re-read only that.
+    // What the program's statements change, for requeries that re-read only that.
+    ChangeLog *log = &engine->log;
     sqlite3_update_hook(
         raw,
         [](void *log, int op, const char *, const char *table, sqlite3_int64 rowid) {
             static_cast<ChangeLog *>(log)->changed(op, table, rowid);
         },
-        &m_log);
-    sqlite3_rollback_hook(raw, [](void *log) { static_cast<ChangeLog *>(log)->rolledBack(); }, &m_log);
+        log);
+    sqlite3_rollback_hook(raw, [](void *log) { static_cast<ChangeLog *>(log)->rolledBack(); }, log);
     sqlite3_set_authorizer(
         raw,
         [](void *log, int action, const char *first, const char *second, const char *, const char *) {
             static_cast<ChangeLog *>(log)->authorize(action, first, second);
             return SQLITE_OK;
         },
-        &m_log);
+        log);
+    engines[key] = engine;
+    return engine;
+}
+
+void SqliteProvider::checkWindowOpenOn(Engine *engine, const QString &password)
+{
+    sqlite3 *raw = engine->db.get();
+    const QString &path = engine->path;
+    refuseReadOnly(raw, path);
+    try {
+        PasswordGate::verify(raw, password);
+    } catch (const DbError &e) {
+        // The gate's own refusals leave the engine's code at OK and pass through.
+        refuseOpen(e, errorCode(raw), path);
+    }
+    // A window that could never save is refused now rather than at its first
+    // save; inside a transaction of another window the write lock is this program's.
+    if (sqlite3_get_autocommit(raw) == 0)
+        return;
+    try {
+        sqliteExec(raw, "BEGIN IMMEDIATE");
+        sqliteExec(raw, "ROLLBACK");
+    } catch (const DbError &e) {
+        refuseOpen(e, errorCode(raw), path);
+    }
 }
 
 SqliteProvider::~SqliteProvider()
@@ -128,16 +199,32 @@ SqliteProvider::~SqliteProvider()
 
 void SqliteProvider::close() noexcept
 {
-    m_versions.reset();
-    m_place.reset();
-    m_db.reset();
+    if (!m_engine)
+        return;
+    // A transaction this connection left open goes with it, not into the others' statements.
+    if (m_engine->owner == this) {
+        m_engine->owner = nullptr;
+        if (sqlite3_get_autocommit(m_engine->db.get()) == 0)
+            sqlite3_exec(m_engine->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    m_engine.reset();
 }
 
 sqlite3 *SqliteProvider::db() const
 {
-    if (!m_db)
+    if (!m_engine)
         throw DbError(Err::ObjectClosed, QStringLiteral("连接已关闭"));
-    return m_db.get();
+    if (m_engine->owner && m_engine->owner != this && sqlite3_get_autocommit(m_engine->db.get()) == 0)
+        throw DbError(Err::Fail, QStringLiteral("本程序的另一个窗口正在保存一批修改，请等它完成后再试"));
+    return m_engine->db.get();
+}
+
+void SqliteProvider::noteTransaction()
+{
+    if (sqlite3_get_autocommit(m_engine->db.get()) == 0)
+        m_engine->owner = this;
+    else if (m_engine->owner == this)
+        m_engine->owner = nullptr;
 }
 
 bool SqliteProvider::fill(SqliteStatement &st, Snapshot &snapshot, int firstColumn, bool withRowid, qint64 limit)
@@ -203,7 +290,7 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     // Versions first: a commit by another connection during the read then
     // shows as a change at the next requery, never as none.
     const Versions read = versions();
-    const quint64 sequence = m_log.sequence();
+    const quint64 sequence = m_engine->log.sequence();
     // The columns as the table declares them, then one pass that reads the
     // rowid too and only the size of long binary values.
     const Shape &shape = shapeOf(table, read.schema);
@@ -222,7 +309,7 @@ std::unique_ptr<Snapshot> SqliteProvider::tableSnapshot(const QString &table, co
     stamp.schemaVersion = read.schema;
     // Rows that a conflict replaces go by without the update hook.
     stamp.followable = !shape.replaces;
-    m_log.handedOut();
+    m_engine->log.handedOut();
     return snapshot;
 }
 
@@ -236,7 +323,7 @@ std::unique_ptr<Snapshot> SqliteProvider::open(const QString &sql, const QVector
     // Stamped as tableSnapshot stamps: a commit by another connection after
     // the versions were read shows at the next requery.
     const Versions read = versions();
-    const quint64 sequence = m_log.sequence();
+    const quint64 sequence = m_engine->log.sequence();
     const Shape &shape = shapeOf(table, read.schema);
     auto shapeOnly = std::make_shared<Snapshot>();
     for (const auto &[name, type] : shape.columns)
@@ -248,7 +335,7 @@ std::unique_ptr<Snapshot> SqliteProvider::open(const QString &sql, const QVector
     stamp.schemaVersion = read.schema;
     stamp.followable = !shape.replaces;
     const QString select = QStringLiteral("SELECT %1 FROM %2").arg(selectList(*shapeOnly), quoteIdentifier(table));
-    const QString path = m_path;
+    const QString path = m_engine->path;
     auto reader = std::make_unique<BackgroundRead>([path, select, shapeOnly, stamp](BackgroundRead &r) {
         SqliteHandle handle = openSqliteFile(path, true, DefaultBusyTimeoutMs);
         sqlite3 *raw = handle.get();
@@ -275,7 +362,7 @@ std::unique_ptr<Snapshot> SqliteProvider::open(const QString &sql, const QVector
         return whole;
     });
     auto first = reader->waitForFirst();
-    m_log.handedOut();
+    m_engine->log.handedOut();
     if (!first.whole)
         rest = std::move(reader);
     return std::move(first.rows);
@@ -284,7 +371,8 @@ std::unique_ptr<Snapshot> SqliteProvider::open(const QString &sql, const QVector
 const SqliteProvider::Shape &SqliteProvider::shapeOf(const QString &table, qint64 schema)
 {
     // Looked up again only when the schema changed.
-    Shape &shape = m_shapes[table];
+    db();
+    Shape &shape = m_engine->shapes[table];
     if (shape.columns.empty() || shape.schema != schema) {
         SqliteStatement st(db(), QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
         std::vector<std::pair<QString, std::optional<FieldType>>> columns;
@@ -303,16 +391,18 @@ const SqliteProvider::Shape &SqliteProvider::shapeOf(const QString &table, qint6
 
 SqliteProvider::Versions SqliteProvider::versions()
 {
-    if (!m_versions)
-        m_versions = std::make_unique<SqliteStatement>(
-            db(), QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version),"
+    sqlite3 *raw = db();
+    std::unique_ptr<SqliteStatement> &statement = m_engine->versions;
+    if (!statement)
+        statement = std::make_unique<SqliteStatement>(
+            raw, QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version),"
                                  " (SELECT schema_version FROM pragma_schema_version)"));
     Versions v;
-    if (m_versions->step()) {
-        v.data = sqlite3_column_int64(m_versions->handle(), 0);
-        v.schema = sqlite3_column_int64(m_versions->handle(), 1);
+    if (statement->step()) {
+        v.data = sqlite3_column_int64(statement->handle(), 0);
+        v.schema = sqlite3_column_int64(statement->handle(), 1);
     }
-    m_versions->reset();
+    statement->reset();
     return v;
 }
 
@@ -338,7 +428,7 @@ bool SqliteProvider::isRowidColumn(const QString &table, const QString &column) 
 {
     const char *type = nullptr;
     int primaryKey = 0;
-    const int rc = sqlite3_table_column_metadata(m_db.get(), nullptr, table.toUtf8().constData(),
+    const int rc = sqlite3_table_column_metadata(m_engine->db.get(), nullptr, table.toUtf8().constData(),
                                                  column.toUtf8().constData(), &type, nullptr, nullptr,
                                                  &primaryKey, nullptr);
     // An integer primary key is the rowid; a column the engine cannot name may be too.
@@ -349,7 +439,7 @@ template <class Body>
 void SqliteProvider::run(const QString &sql, const QVector<QVariant> &parameters, Body body)
 {
     sqlite3 *raw = db();
-    m_log.begin(sqlite3_get_autocommit(raw) == 0);
+    m_engine->log.begin(sqlite3_get_autocommit(raw) == 0);
     std::unique_ptr<SqliteStatement> st;
     try {
         st = std::make_unique<SqliteStatement>(raw, sql);
@@ -357,28 +447,30 @@ void SqliteProvider::run(const QString &sql, const QVector<QVariant> &parameters
             throw DbError(Err::ErrorsInCommand, QStringLiteral("一次只能执行一条语句"));
         st->bindAll(parameters);
     } catch (...) {
-        m_log.abandon();
+        m_engine->log.abandon();
         throw;
     }
     // The update hook names a changed rowid's new value only, and rows that a
     // conflict replaces go by unseen.
-    for (const auto &[table, columns] : m_log.updatedColumns())
+    for (const auto &[table, columns] : m_engine->log.updatedColumns())
         for (const QString &column : columns)
             if (isRowidColumn(table, column))
-                m_log.uncertain();
+                m_engine->log.uncertain();
     if (sql.contains(QLatin1String("replace"), Qt::CaseInsensitive))
-        m_log.uncertain();
+        m_engine->log.uncertain();
     const sqlite3_int64 before = sqlite3_total_changes64(raw);
     try {
         if (!sqlite3_stmt_readonly(st->handle()))
-            m_place->require();
+            m_engine->place->require();
         body(*st);
     } catch (...) {
-        m_log.end(false, sqlite3_total_changes64(raw) - before, sqlite3_stmt_readonly(st->handle()),
+        m_engine->log.end(false, sqlite3_total_changes64(raw) - before, sqlite3_stmt_readonly(st->handle()),
                   sqlite3_get_autocommit(raw) == 0);
+        noteTransaction();
         throw;
     }
-    m_log.end(true, sqlite3_changes64(raw), sqlite3_stmt_readonly(st->handle()), sqlite3_get_autocommit(raw) == 0);
+    m_engine->log.end(true, sqlite3_changes64(raw), sqlite3_stmt_readonly(st->handle()), sqlite3_get_autocommit(raw) == 0);
+    noteTransaction();
 }
 
 std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, const QVector<QVariant> &parameters,
@@ -388,10 +480,10 @@ std::optional<std::vector<RowEdit>> SqliteProvider::refresh(const QString &sql, 
         const Versions now = versions();
         Snapshot::Stamp &stamp = snapshot->stamp();
         if (now == Versions{stamp.dataVersion, stamp.schemaVersion}) {
-            const quint64 sequence = m_log.sequence();
+            const quint64 sequence = m_engine->log.sequence();
             if (auto edits = follow(*snapshot, stamp.sequence)) {
                 stamp.sequence = sequence;
-                m_log.handedOut();
+                m_engine->log.handedOut();
                 return edits;
             }
         }
@@ -410,7 +502,7 @@ std::optional<std::vector<RowEdit>> SqliteProvider::follow(Snapshot &snapshot, q
     // superseded rows are dropped by a whole read too.
     const size_t share = std::max<size_t>(64, rows / 8);
     const size_t superseded = size_t(snapshot.storedRows()) - rows;
-    const ChangeLog::Since since = m_log.since(snapshot.table(), sequence, share);
+    const ChangeLog::Since since = m_engine->log.since(snapshot.table(), sequence, share);
     if (!since.known)
         return std::nullopt;
     if (since.rowsKnown && since.rowids.size() <= share && superseded + since.rowids.size() <= share) {

@@ -28,7 +28,7 @@ public:
     explicit SqliteProvider(const ConnectionString &cs);
     ~SqliteProvider() override;
 
-    bool isOpen() const override { return bool(m_db); }
+    bool isOpen() const override { return bool(m_engine); }
     void close() noexcept override;
     std::unique_ptr<Snapshot> query(const QString &sql, const QVector<QVariant> &parameters) override;
     // A table snapshot's first rows at once; the rest is read on a handle of
@@ -40,7 +40,7 @@ public:
     int execute(const QString &sql, const QVector<QVariant> &parameters) override;
     QVariant readValue(const QString &table, const QString &column, qint64 rowid) override;
 
-    sqlite3 *handle() const { return m_db.get(); }
+    sqlite3 *handle() const { return m_engine ? m_engine->db.get() : nullptr; }
 
 private:
     struct Versions {
@@ -49,7 +49,9 @@ private:
         bool operator==(const Versions &) const = default;
     };
 
-    sqlite3 *db() const; // throws ObjectClosed
+    // Throws ObjectClosed, and refuses while another connection's
+    // transaction is open on the shared handle.
+    sqlite3 *db() const;
     // `previous`: the snapshot this one replaces, whose size it starts from.
     std::unique_ptr<Snapshot> tableSnapshot(const QString &table, const Snapshot *previous = nullptr);
     // Appends the statement's rows, at most `limit` (all when negative);
@@ -75,14 +77,35 @@ private:
         QSet<QString> generated; // lower case
         bool replaces = false;
     };
-    std::map<QString, Shape> m_shapes;
     const Shape &shapeOf(const QString &table, qint64 schema);
 
-    SqliteHandle m_db;
+    // The one handle of a file in this process, shared by every connection
+    // to it: each keeps its own recordsets and commands, and the handle's
+    // change record tells all of them which rows any of them changed, so
+    // data_version changes only for other programs' commits. A transaction
+    // belongs to the connection that began it; no other connection's
+    // statement runs inside it.
+    struct Engine {
+        SqliteHandle db;
+        QString path;
+        int busyTimeout = 0;
+        unsigned long long device = 0, inode = 0;
+        ChangeLog log;
+        std::unique_ptr<SqliteStatement> versions; // finalized before the handle closes
+        std::unique_ptr<FileInPlace> place;
+        std::map<QString, Shape> shapes;
+        const SqliteProvider *owner = nullptr; // of the open transaction
+        ~Engine();
+    };
+    static std::shared_ptr<Engine> openEngine(const QString &path, int busyTimeout, const QString &password);
+    // What a connection of its own meets at its open: a read-only file or
+    // folder, a wrong password, a write lock that never comes.
+    static void checkWindowOpenOn(Engine *engine, const QString &password);
+    // After a statement: whose the handle's transaction is now.
+    void noteTransaction();
+
+    std::shared_ptr<Engine> m_engine;
     QString m_path;
-    ChangeLog m_log;
-    std::unique_ptr<SqliteStatement> m_versions; // finalized before the handle closes
-    std::unique_ptr<FileInPlace> m_place;
 };
 
 } // namespace db::detail
