@@ -8,7 +8,9 @@
 #include "PostgresServer.h"
 #include "RequeryMirror.h"
 #include "Transaction.h"
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QProcessEnvironment>
 #include <random>
 
@@ -254,6 +256,15 @@ TEST_P(RequeryOnServer, TheLogIsPrunedAndASnapshotOlderThanThePruneReadsWhole)
     }
     EXPECT_EQ(count("select count(*) from perlona_changes where at < now() - interval '30 minutes'"), 0);
     EXPECT_GT(count("select count(*) from perlona_changes"), 0);
+    // The entries aged by hand carry new transaction ids, so another test's
+    // transaction on the shared server can still be older than the prune and
+    // hold the next stamp back; wait until the server's oldest one is past it.
+    QElapsedTimer waited;
+    waited.start();
+    while (count("select count(*) from perlona_changes_pruned"
+                 " where xid >= pg_snapshot_xmin(pg_current_snapshot())") != 0
+           && waited.elapsed() < 30000)
+        QThread::msleep(20);
     // This snapshot was read before the entries that went were committed.
     EXPECT_FALSE(requeryLikeFreshRead(QStringLiteral("after the prune")));
     exec("delete from tbyggz where vcxm = '新人'");

@@ -49,8 +49,11 @@ ShellFixture::~ShellFixture()
     shell::waitForBackup();
     shell::dropBackupNotice();
     QList<QPointer<QWidget>> windows;
+    // Only windows without a parent: a combo box's popup is a top-level window
+    // of its own, and deleting it before its box leaves the box a dangling popup.
     for (QWidget *w : QApplication::topLevelWidgets())
-        windows.append(w);
+        if (!w->parentWidget())
+            windows.append(w);
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

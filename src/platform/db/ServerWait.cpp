@@ -59,7 +59,7 @@ bool ServerWait::run(Job job, std::chrono::milliseconds limit)
     QCoreApplication *app = QCoreApplication::instance();
     const bool windowThread = app && QThread::currentThread() == app->thread();
 
-    std::thread([call, job = std::move(job)] {
+    std::thread worker([call, job = std::move(job)] {
         try {
             job(call->givenUp);
         } catch (...) {
@@ -68,7 +68,7 @@ bool ServerWait::run(Job job, std::chrono::milliseconds limit)
         const std::lock_guard lock(call->mutex);
         call->done = true;
         call->finished.notify_all();
-    }).detach();
+    });
 
     const Clock::time_point deadline = Clock::now() + limit;
     std::unique_lock lock(call->mutex);
@@ -91,8 +91,14 @@ bool ServerWait::run(Job job, std::chrono::milliseconds limit)
     }
     if (!call->done) {
         call->givenUp = true;
+        worker.detach();
         return false;
     }
+    // A finished call's thread is joined: it still runs its last instructions
+    // after saying it is done, and this code may live in a library that its
+    // host unloads as soon as the call returns.
+    lock.unlock();
+    worker.join();
     if (call->error)
         std::rethrow_exception(call->error);
     return true;
