@@ -43,13 +43,7 @@ const QString Password = QStringLiteral("bench");
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        std::abort();
-    }
-}
+using bench::check;
 
 const char *const Surnames[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄"};
 

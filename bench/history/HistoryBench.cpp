@@ -3,6 +3,7 @@
 // the window reads one page on the number's index, so a million entries open
 // as fast as a hundred. "RATIO history_window_open <entries> <ours/raw>" and
 // "RATIO history_window_open_vs_100 <entries> <ours at that size / ours at 100>".
+#include "support/RawStatements.h"
 #include "support/WindowBench.h"
 
 #include "DeploymentSettings.h"
@@ -22,13 +23,7 @@ using windowbench::timed;
 
 const QString Password = QStringLiteral("bench");
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        std::abort();
-    }
-}
+using bench::check;
 
 // One database per size, filled once per run. The hashes are not a chain:
 // the window never checks them.

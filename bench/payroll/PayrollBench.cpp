@@ -39,13 +39,7 @@ namespace {
 
 const QString Password = QStringLiteral("bench");
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
+using bench::check;
 
 double seconds(const QElapsedTimer &t)
 {

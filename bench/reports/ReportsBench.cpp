@@ -16,6 +16,7 @@
 #include "RecordController.h"
 #include "Reports.h"
 #include "frmTjbb.h"
+#include "support/RawStatements.h"
 #include <QApplication>
 #include <QChartView>
 #include <QElapsedTimer>
@@ -31,13 +32,7 @@ using reports::Report;
 
 const QString Password = QStringLiteral("bench");
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
+using bench::check;
 
 double seconds(const QElapsedTimer &t)
 {

@@ -54,13 +54,7 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // Every raw call is checked: a benchmark that silently stops writing measures nothing.
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        std::abort();
-    }
-}
+using bench::check;
 
 // Message boxes are recorded, never shown: under the offscreen platform a
 // modal box would wait for a click that never comes.

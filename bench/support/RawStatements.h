@@ -3,11 +3,22 @@
 // What the raw sides of the window benchmarks do with the C API; `check` is
 // the benchmark's own check of an engine call.
 #include "FlatRead.h"
+#include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// A raw engine call that failed ends the run: its figures would mean nothing.
+inline void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        std::abort();
+    }
+}
 
 // One statement with text parameters, committed on its own.
 template <class Check> void runWithTexts(sqlite3 *db, const char *sql, const std::vector<std::string> &texts,

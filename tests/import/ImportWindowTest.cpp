@@ -1,6 +1,7 @@
 #include "FlexGrid.h"
 #include "GridTools.h"
 #include "PersonnelFixture.h"
+#include "ShownWindow.h"
 #include "ShowWindow.h"
 #include "frmImport.h"
 #include "frmYggz.h"
@@ -19,16 +20,7 @@ protected:
     void TearDown() override
     {
         data::GridTools::setImporter({});
-        // Guarded: deleting one window may take others (its menu) with it.
-        QList<QPointer<QWidget>> windows;
-        // Only windows without a parent: a combo box's popup is a top-level window
-        // of its own, and deleting it before its box leaves the box a dangling popup.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget())
-                windows.append(w);
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::deleteTopLevelWindows();
         PersonnelFixture::TearDown();
     }
 };

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "BackupAtStart.h"
+#include "ShownWindow.h"
 
 #include "DeploymentSettings.h"
 #include "PasswordHash.h"
@@ -48,15 +49,7 @@ ShellFixture::~ShellFixture()
     // A start-up's copy belongs to this test's folder and never reaches the next test.
     shell::waitForBackup();
     shell::dropBackupNotice();
-    QList<QPointer<QWidget>> windows;
-    // Only windows without a parent: a combo box's popup is a top-level window
-    // of its own, and deleting it before its box leaves the box a dangling popup.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (!w->parentWidget())
-            windows.append(w);
-    for (const QPointer<QWidget> &w : windows)
-        delete w.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::deleteTopLevelWindows();
     shell::setProgramEnder({});
     forms::setProcessStarter({});
     forms::setMsgBoxHandler({});
