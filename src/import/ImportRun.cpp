@@ -53,16 +53,24 @@ struct Counts {
 
 // Reads and judges the rows on a thread of its own while the caller writes
 // the rows before them: reading, judging and writing take their turns no
-// longer. The reader and the judge are that thread's alone until it ends.
+// longer. The reader, the judge and what `prepare` touches are that
+// thread's alone until it ends.
 class JudgedRows {
 public:
     struct Item {
         SheetRow row;
-        Verdict verdict; // for a row that is not empty
-        qint64 position; // the reader's, after the row
+        Verdict verdict;           // for a row that is not empty
+        qint64 position;           // the reader's, after the row
+        QVector<QVariant> values;  // what `prepare` made of it
     };
+    using Prepare = std::function<void(Item &)>;
 
-    JudgedRows(SheetReader &reader, RowJudge &judge) : m_thread([this, &reader, &judge] { run(reader, judge); }) {}
+    // `prepare` is called on the reading thread for each row that is not
+    // empty, once it is judged, in the file's order.
+    JudgedRows(SheetReader &reader, RowJudge &judge, Prepare prepare)
+        : m_prepare(std::move(prepare)), m_thread([this, &reader, &judge] { run(reader, judge); })
+    {
+    }
     ~JudgedRows()
     {
         {
@@ -101,9 +109,11 @@ private:
         try {
             SheetRow row;
             while (reader.next(row)) {
-                Item item{std::move(row), {}, reader.position()};
-                if (!item.row.isEmpty())
+                Item item{std::move(row), {}, reader.position(), {}};
+                if (!item.row.isEmpty()) {
                     item.verdict = judge.judge(item.row);
+                    m_prepare(item);
+                }
                 std::unique_lock lock(m_mutex);
                 m_changed.wait(lock, [this] { return m_items.size() < Ahead || m_stopped; });
                 if (m_stopped)
@@ -125,6 +135,7 @@ private:
         m_changed.notify_all();
     }
 
+    Prepare m_prepare;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_items, m_taken;
@@ -237,7 +248,6 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     QVector<int> mapping = options.mapping.isEmpty() ? target.match(header) : options.mapping;
     mapping.resize(header.cells.size(), -1);
     s.refusedRows.header = header;
-    RowJudge judge(target, mapping, options.existing, connection);
 
     // The statements name the mapped columns only: a column the file lacks
     // keeps what it holds (an update) or stays empty (an insert).
@@ -261,12 +271,16 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
     db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    // The names in the table as the transaction holds them, none added since.
+    RowJudge judge(target, mapping, options.existing, connection);
     db::Command insert(connection), update(connection), insertMany(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
     old.setText(QStringLiteral("select %1 from %2 where vcxm=?").arg(updated.join(QLatin1Char(',')), target.setup.table));
     // The import is one entry: the rows it wrote, a digest of what the
-    // updated rows held before and of what was written.
+    // updated rows held before and of what was written. What was written is
+    // digested on the reading thread as the rows are prepared, off the
+    // writing path; it is read once that thread has ended.
     history::RowDigest before, after;
     // Ready rows are inserted a batch at a time, one statement for many rows
     // (under the 999 parameters older engines allow): one parse per batch.
@@ -318,8 +332,20 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
         }
         batch.clear();
     };
+    const auto prepare = [&](JudgedRows::Item &item) {
+        const Verdict &v = item.verdict;
+        if (v.kind == Verdict::Ready) {
+            item.values = rowOf(v.values, insertColumns);
+            after.add(item.values);
+        } else if (v.kind == Verdict::Update && !updated.isEmpty()) {
+            // Each stored row that the update changes, as it will hold.
+            const QVector<QVariant> values = rowOf(v.values, updateColumns);
+            for (qsizetype i = 0; i < v.storedNames.size(); ++i)
+                after.add(values);
+        }
+    };
     const qint64 size = reader.size();
-    JudgedRows rows(reader, judge);
+    JudgedRows rows(reader, judge, prepare);
     JudgedRows::Item item;
     int sinceProgress = 0;
     while (rows.next(item)) {
@@ -344,9 +370,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                 ++s.skipped;
                 break;
             case Verdict::Ready: {
-                QVector<QVariant> values = rowOf(v.values, insertColumns);
-                after.add(values);
-                batch.push_back({row.number, std::move(values),
+                batch.push_back({row.number, std::move(item.values),
                                  {s.added, s.updated, s.skipped, s.refused, s.refusedRows.rows.size()}});
                 if (int(batch.size()) == perBatch)
                     flush();
@@ -358,6 +382,8 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                     ++s.skipped; // nothing in the file but the name
                     break;
                 }
+                // A name stored alike on several rows is one statement for them all.
+                v.storedNames.removeDuplicates();
                 for (const QString &stored : v.storedNames) {
                     old.clearParameters();
                     old.addParameter(stored);
@@ -368,7 +394,6 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                             values << held.valueAt(r, c);
                         before.add(values);
                     }
-                    after.add(rowOf(v.values, updateColumns));
                     update.clearParameters();
                     for (int c : updateColumns)
                         update.addParameter(v.values.at(c));

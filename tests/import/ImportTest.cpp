@@ -1,5 +1,8 @@
+#include "ChangeHistory.h"
+#include "Command.h"
 #include "CsvReader.h"
 #include "ImportRun.h"
+#include "Recordset.h"
 #include "PersonnelFixture.h"
 #include "TestFiles.h"
 #include "PhotoFolder.h"
@@ -272,6 +275,54 @@ TEST_P(ImportOnEngine, ARowTheDatabaseRefusesIsNamedAndNothingIsWritten)
     EXPECT_EQ(all.refused, 1);
     EXPECT_EQ(count("tbyggz"), 150);
     EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm = '员工150'")).toDouble(), 1150.0);
+}
+
+TEST_P(ImportOnEngine, TheHistoryEntryDigestsTheRowsAsStoredBeforeAndAfter)
+{
+    // 李四 is stored on two rows alike (no unique key): both are updated, each
+    // once, and the digest holds each of them before and after.
+    dropSalaryUniqueKey();
+    for (const auto &[name, department, pay, bonus] :
+         {std::tuple{"李四", "人事部", 3000, 1}, std::tuple{"李四", "人事部", 3000, 2}, std::tuple{"王五", "财务部", 5000, 3}})
+        exec(QStringLiteral("insert into tbyggz (vcxm, vcssbm, fdx, fbt) values (?,?,?,?)"),
+             {QString::fromUtf8(name), QString::fromUtf8(department), double(pay), double(bonus)});
+    // The columns the file names, as the table holds them, a row per stored row.
+    const auto stored = [&](const QString &columns, const char *name, history::RowDigest &digest) {
+        db::Command read(connection);
+        read.setText(QStringLiteral("select %1 from tbyggz where vcxm=?").arg(columns));
+        read.addParameter(QString::fromUtf8(name));
+        const db::Recordset rows = read.executeQuery();
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QVector<QVariant> values;
+            for (int c = 0; c < columns.count(QLatin1Char(',')) + 1; ++c)
+                values << rows.valueAt(r, c);
+            digest.add(values);
+        }
+        return rows.recordCount();
+    };
+    history::RowDigest before, after;
+    stored(QStringLiteral("fdx,vcssbm"), "李四", before);
+    stored(QStringLiteral("fdx,vcssbm"), "王五", before);
+
+    ImportOptions update;
+    update.existing = RowJudge::Existing::Update;
+    const QString path = file(QStringLiteral("pay.csv"), "vcxm,fdx,vcssbm\n新人1,100,销售部\n李四,3300,\n坏,很多,x\n"
+                                                         "王五,5500,财务部\n新人2,200,人事部\n");
+    const ImportSummary s = run(path, ImportTarget::Salaries, update);
+    ASSERT_TRUE(s.written) << s.failure.toStdString();
+    EXPECT_EQ(s.text(), QStringLiteral("新增 2 行,更新 2 行,跳过 0 行,拒绝 1 行。"));
+    EXPECT_EQ(column(QStringLiteral("select fbt from tbyggz where vcxm='李四' and fdx=3300 order by fbt")),
+              (QVariantList{1.0, 2.0}));
+
+    // What was written, in the file's order.
+    EXPECT_EQ(stored(QStringLiteral("vcxm,fdx,vcssbm"), "新人1", after), 1);
+    EXPECT_EQ(stored(QStringLiteral("fdx,vcssbm"), "李四", after), 2);
+    EXPECT_EQ(stored(QStringLiteral("fdx,vcssbm"), "王五", after), 1);
+    EXPECT_EQ(stored(QStringLiteral("vcxm,fdx,vcssbm"), "新人2", after), 1);
+    const QVector<history::Entry> entries = history::page(connection, {}, 0, 10);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].rows, 4);
+    EXPECT_EQ(entries[0].digest.toStdString(), history::beforeAfter(before.hex(), after.hex()).toStdString());
 }
 
 TEST(DateText, ReadsAsTheFormatParserReadsIt)
