@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Transaction.h"
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -38,6 +39,33 @@ QVector<QVariant> rowOf(const QVector<QVariant> &values, const QVector<int> &col
     return row;
 }
 
+// The row as its statement takes it, a date already the "yyyy-MM-dd" text
+// that binding a date makes on either engine: made on the reading thread,
+// the writing thread only binds it.
+QVector<QVariant> boundRow(const QVector<QVariant> &values, const QVector<int> &columns)
+{
+    QVector<QVariant> row = rowOf(values, columns);
+    for (QVariant &v : row) {
+        if (v.typeId() != QMetaType::QDate)
+            continue;
+        const QDate d = v.toDate();
+        if (d.year() < 1 || d.year() > 9999)
+            continue;
+        char16_t text[10];
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char16_t(u'0' + value % 10);
+        };
+        put(0, d.year(), 4);
+        text[4] = u'-';
+        put(5, d.month(), 2);
+        text[7] = u'-';
+        put(8, d.day(), 2);
+        v = QString::fromUtf16(text, 10);
+    }
+    return row;
+}
+
 // A row of a batch that the database refused.
 struct RowFailure {
     qint64 number;
@@ -49,6 +77,60 @@ struct RowFailure {
 struct Counts {
     int added, updated, skipped, refused;
     qsizetype refusedRows;
+};
+
+// A queue from one thread to another of `most` items at most: the giver
+// waits for room, the taker for items, until the giver closes it (no more
+// items) or the taker stops it (no more wanted).
+template <class T> class Handoff {
+public:
+    explicit Handoff(size_t most) : m_most(most) {}
+
+    // False once the taker has stopped.
+    bool give(T item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_items.size() < m_most || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_items.push_back(std::move(item));
+        const bool first = m_items.size() == 1;
+        lock.unlock();
+        if (first)
+            m_changed.notify_all();
+        return true;
+    }
+    // Every item given so far into `taken` (empty); false when none is left
+    // and none will come.
+    bool takeAll(std::deque<T> &taken)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_items.empty() || m_closed || m_stopped; });
+        if (m_stopped)
+            return false;
+        taken.swap(m_items);
+        lock.unlock();
+        m_changed.notify_all(); // room again
+        return !taken.empty();
+    }
+    void close() { set(m_closed); }
+    void stop() { set(m_stopped); }
+
+private:
+    void set(bool &flag)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            flag = true;
+        }
+        m_changed.notify_all();
+    }
+
+    const size_t m_most;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    bool m_closed = false, m_stopped = false;
 };
 
 // Reads and judges the rows on a thread of its own while the caller writes
@@ -73,11 +155,7 @@ public:
     }
     ~JudgedRows()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
+        m_items.stop();
         m_thread.join();
     }
 
@@ -85,16 +163,10 @@ public:
     // reading it threw, where it threw.
     bool next(Item &item)
     {
-        if (m_taken.empty()) {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_items.empty() || m_done; });
-            m_taken.swap(m_items);
-            if (m_taken.empty() && m_failure)
+        if (m_taken.empty() && !m_items.takeAll(m_taken)) {
+            if (m_failure)
                 std::rethrow_exception(std::exchange(m_failure, nullptr));
-            lock.unlock();
-            m_changed.notify_all(); // room again
-            if (m_taken.empty())
-                return false;
+            return false;
         }
         item = std::move(m_taken.front());
         m_taken.pop_front();
@@ -102,8 +174,6 @@ public:
     }
 
 private:
-    static constexpr size_t Ahead = 1024; // rows read ahead at most
-
     void run(SheetReader &reader, RowJudge &judge)
     {
         try {
@@ -114,33 +184,68 @@ private:
                     item.verdict = judge.judge(item.row);
                     m_prepare(item);
                 }
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_items.size() < Ahead || m_stopped; });
-                if (m_stopped)
+                if (!m_items.give(std::move(item)))
                     return;
-                m_items.push_back(std::move(item));
-                if (m_items.size() == 1) {
-                    lock.unlock();
-                    m_changed.notify_all();
-                }
             }
         } catch (...) {
-            const std::lock_guard lock(m_mutex);
-            m_failure = std::current_exception();
+            m_failure = std::current_exception(); // the taker reads it once the queue is closed
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
+        m_items.close();
     }
 
     Prepare m_prepare;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Item> m_items, m_taken;
-    bool m_done = false, m_stopped = false;
+    Handoff<Item> m_items{1024}; // rows read ahead at most
+    std::deque<Item> m_taken;
     std::exception_ptr m_failure;
+    std::thread m_thread; // last: it starts once the rest stands
+};
+
+// A digest of rows made on a thread of its own, in the order they are
+// added, so that the one who adds them does not wait for the hash.
+class DigestedRows {
+public:
+    DigestedRows() : m_thread([this] { run(); }) {}
+    ~DigestedRows()
+    {
+        if (m_thread.joinable()) {
+            m_chunks.stop();
+            m_thread.join();
+        }
+    }
+
+    void add(QVector<QVariant> row)
+    {
+        m_chunk.push_back(std::move(row));
+        if (m_chunk.size() >= ChunkRows)
+            m_chunks.give(std::exchange(m_chunk, {}));
+    }
+    // Ends the digest once every row added is in it.
+    QString hex()
+    {
+        if (!m_chunk.empty())
+            m_chunks.give(std::exchange(m_chunk, {}));
+        m_chunks.close();
+        m_thread.join();
+        return m_digest.hex();
+    }
+
+private:
+    static constexpr size_t ChunkRows = 256; // handed over at a time
+
+    void run()
+    {
+        std::deque<std::vector<QVector<QVariant>>> taken;
+        while (m_chunks.takeAll(taken)) {
+            for (const auto &chunk : taken)
+                for (const QVector<QVariant> &row : chunk)
+                    m_digest.add(row);
+            taken.clear();
+        }
+    }
+
+    history::RowDigest m_digest; // the thread's until it ends
+    std::vector<QVector<QVariant>> m_chunk;
+    Handoff<std::vector<QVector<QVariant>>> m_chunks{8};
     std::thread m_thread; // last: it starts once the rest stands
 };
 
@@ -279,9 +384,10 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     old.setText(QStringLiteral("select %1 from %2 where vcxm=?").arg(updated.join(QLatin1Char(',')), target.setup.table));
     // The import is one entry: the rows it wrote, a digest of what the
     // updated rows held before and of what was written. What was written is
-    // digested on the reading thread as the rows are prepared, off the
-    // writing path; it is read once that thread has ended.
-    history::RowDigest before, after;
+    // handed to the digest as the reading thread prepares the rows, off the
+    // writing path, and read once that thread has ended.
+    history::RowDigest before;
+    DigestedRows after;
     // Ready rows are inserted a batch at a time, one statement for many rows
     // (under the 999 parameters older engines allow): one parse per batch.
     // Should a batch fail (a failed statement is undone whole, on the server
@@ -335,7 +441,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     const auto prepare = [&](JudgedRows::Item &item) {
         const Verdict &v = item.verdict;
         if (v.kind == Verdict::Ready) {
-            item.values = rowOf(v.values, insertColumns);
+            item.values = boundRow(v.values, insertColumns);
             after.add(item.values);
         } else if (v.kind == Verdict::Update && !updated.isEmpty()) {
             // Each stored row that the update changes, as it will hold.

@@ -364,6 +364,29 @@ TEST_P(ImportOnEngine, XlsxCellsTakeTheirTypesIntoTheTable)
     EXPECT_EQ(scalar(QStringLiteral("select fbt from tbyggz")).toDouble(), 7.0);
 }
 
+TEST_P(ImportOnEngine, DatesAreStoredAsADateBoxStoresThem)
+{
+    // The same days bound as dates, as the windows save them, beside the import.
+    const QVector<std::pair<const char *, QDate>> days{
+        {"1980-11-2", QDate(1980, 11, 2)}, {"2004年5月3日", QDate(2004, 5, 3)}, {"0999/1/9", QDate(999, 1, 9)}};
+    QByteArray csv = "员工编号,员工姓名,出生日期\n";
+    for (int i = 0; i < days.size(); ++i) {
+        csv += QByteArray::number(i) + ",导入" + QByteArray::number(i) + "," + days[i].first + "\n";
+        exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, dcsrq) values (?,?,?)"),
+             {QStringLiteral("B%1").arg(i), QStringLiteral("保存%1").arg(i), days[i].second});
+    }
+    const ImportSummary s = run(file(QStringLiteral("days.csv"), csv), ImportTarget::Employees);
+    ASSERT_EQ(s.added, 3) << s.text().toStdString();
+    for (int i = 0; i < days.size(); ++i) {
+        const auto stored = [&](const QString &name) {
+            return scalar(QStringLiteral("select cast(dcsrq as text) from tbygjbxx where vcxm=?"), {name}).toString();
+        };
+        EXPECT_EQ(stored(QStringLiteral("导入%1").arg(i)), stored(QStringLiteral("保存%1").arg(i))) << days[i].first;
+        EXPECT_EQ(scalar(QStringLiteral("select dcsrq from tbygjbxx where vcxm=?"), {QStringLiteral("导入%1").arg(i)}).toDate(),
+                  days[i].second);
+    }
+}
+
 TEST_P(ImportOnEngine, PhotosFromAFolderGoToTheEmployeesTheyAreNamedAfter)
 {
     exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm) values ('0012', '张三'), ('0013', '李四')"));
