@@ -4,14 +4,13 @@
 
 ChainWatch::ChainWatch(db::Connection &connection, QObject *parent) : QObject(parent), m_connection(connection)
 {
-    m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &ChainWatch::step);
 }
 
 void ChainWatch::start()
 {
     m_checker.emplace();
-    m_timer.start();
+    m_timer.start(FirstDelayMs);
 }
 
 void ChainWatch::step()
@@ -20,6 +19,7 @@ void ChainWatch::step()
         m_timer.stop();
         return;
     }
+    m_timer.setInterval(0);
     try {
         if (m_checker->step(m_connection, Block))
             return;

@@ -16,7 +16,10 @@ namespace db { class Connection; }
 class ChainWatch : public QObject {
     Q_OBJECT
 public:
-    static constexpr int Block = 5000;
+    // A block costs the window about 10 ms; the first waits until the
+    // window has shown its page.
+    static constexpr int Block = 1000;
+    static constexpr int FirstDelayMs = 150;
 
     // The connection must outlive the watch.
     ChainWatch(db::Connection &connection, QObject *parent = nullptr);
