@@ -16,6 +16,7 @@ namespace {
 
 const QString Password = QStringLiteral("tbdlxx.vcmm");
 const QString RowsDigest = QStringLiteral("各行的 SHA-256");
+const QString RowCount = QStringLiteral("行数");
 
 QString shown(const QVariant &value)
 {
@@ -89,27 +90,32 @@ QVector<ChangeLine> changeLines(const QString &table, const QString &content, qi
         return lines;
     QString before, after;
     if (splitDigest(digest, &before, &after)) {
-        lines.append({QStringLiteral("行数"), QString(), QString::number(rows)});
+        lines.append({RowCount, QString(), QString::number(rows)});
         lines.append({RowsDigest, before, after});
     } else if (const auto replaced = replacedChain(digest)) {
         lines.append({QStringLiteral("恢复前的修改记录"),
                       replaced->first == 0 ? QStringLiteral("(无)")
                                            : QStringLiteral("到第 %1 条 (SHA-256 %2)").arg(replaced->first).arg(replaced->second),
                       QStringLiteral("备份中的修改记录")});
-        lines.append({QStringLiteral("行数"), QString(), QString::number(rows)});
+        lines.append({RowCount, QString(), QString::number(rows)});
     } else if (rows > 1) {
-        lines.append({QStringLiteral("行数"), QString(), QString::number(rows)});
+        lines.append({RowCount, QString(), QString::number(rows)});
     }
     return lines;
 }
 
 QString changeSummary(const QString &table, const QString &content, qint64 rows, const QString &digest)
 {
+    const QVector<ChangeLine> lines = changeLines(table, content, rows, digest);
+    // A digest is whole in the 摘要 column beside, the row count in 行数.
+    const auto brief = [](const QString &hex) { return hex.size() > 12 ? hex.left(8) + QStringLiteral("…") : hex; };
     QStringList parts;
-    for (const ChangeLine &line : changeLines(table, content, rows, digest)) {
+    for (const ChangeLine &line : lines) {
+        if (line.item == RowCount && lines.size() > 1)
+            continue;
         if (line.item == RowsDigest)
-            continue; // the grid's 摘要 column shows it
-        if (line.before.isEmpty() && !line.after.isEmpty())
+            parts << QStringLiteral("%1: %2 → %3").arg(line.item, brief(line.before), brief(line.after));
+        else if (line.before.isEmpty() && !line.after.isEmpty())
             parts << QStringLiteral("%1: %2").arg(line.item, line.after);
         else
             parts << QStringLiteral("%1: %2 → %3").arg(line.item, line.before, line.after);

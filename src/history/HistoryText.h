@@ -29,7 +29,8 @@ struct ChangeLine {
 // an entry of `table` changing `rows` rows, one line per column; an entry of
 // many rows as its row count and the SHA-256 of the rows before and after.
 QVector<ChangeLine> changeLines(const QString &table, const QString &content, qint64 rows, const QString &digest);
-// The same in one line, for the grid: "底薪: 8600 → 9000; 奖金: 500 → 1500".
+// The same in one line, for the grid: "底薪: 8600 → 9000; 奖金: 500 → 1500";
+// of many rows their digests by their first digits (the grid shows them whole).
 QString changeSummary(const QString &table, const QString &content, qint64 rows, const QString &digest);
 
 } // namespace history
