@@ -187,7 +187,7 @@ void frmXgjl::showPage(qint64 below)
     ui->MSHF->setUserResizableColumns(true);
     ui->MSHF->setColWidth(0, 0);
     // In pixels: the changes get the room, the digests lie past them.
-    const int widths[] = {45, 125, 75, 95, 65, 100, 70, 40, 420, 300};
+    const int widths[] = {45, 140, 75, 90, 60, 100, 70, 40, 420, 300};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ui->MSHF->setColWidth(c + 1, widths[c] * 15);
     const int rows = m_rs.recordCount();
