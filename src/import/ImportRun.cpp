@@ -354,8 +354,8 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     mapping.resize(header.cells.size(), -1);
     s.refusedRows.header = header;
 
-    // The statements name the mapped columns only: a column the file lacks
-    // keeps what it holds (an update) or stays empty (an insert).
+    // An update names the mapped columns only: a column the file lacks
+    // keeps what it holds.
     QStringList inserted, updated;
     QVector<int> insertColumns, updateColumns;
     for (int column : mapping) {
@@ -369,15 +369,21 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
             updateColumns << column;
         }
     }
+    // An insert names the columns the file lacks too, stored as a new
+    // record saved from its window holds them.
+    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    // The names in the table as the transaction holds them, none added since.
+    RowJudge judge(target, mapping, options.existing, connection);
+    for (const auto &[column, empty] : judge.emptyColumns()) {
+        inserted << target.column(column).column;
+        insertColumns << column;
+    }
     const QString insertSql = QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(target.setup.table, inserted.join(QLatin1Char(',')),
                                        QStringList(inserted.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     const QString updateSql = QStringLiteral("update %1 set %2=? where vcxm=?")
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
-    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
-    // The names in the table as the transaction holds them, none added since.
-    RowJudge judge(target, mapping, options.existing, connection);
     db::Command insert(connection), update(connection), insertMany(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
@@ -439,8 +445,10 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
         batch.clear();
     };
     const auto prepare = [&](JudgedRows::Item &item) {
-        const Verdict &v = item.verdict;
+        Verdict &v = item.verdict;
         if (v.kind == Verdict::Ready) {
+            for (const auto &[column, empty] : judge.emptyColumns())
+                v.values[column] = empty;
             item.values = boundRow(v.values, insertColumns);
             after.add(item.values);
         } else if (v.kind == Verdict::Update && !updated.isEmpty()) {

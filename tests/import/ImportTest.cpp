@@ -1,6 +1,8 @@
 #include "ChangeHistory.h"
 #include "Command.h"
 #include "CsvReader.h"
+#include "FlexGrid.h"
+#include "FormDriver.h"
 #include "ImportRun.h"
 #include "Recordset.h"
 #include "PersonnelFixture.h"
@@ -8,6 +10,8 @@
 #include "PhotoFolder.h"
 #include "XlsxReader.h"
 #include "MaskedDate.h"
+#include "ShownWindow.h"
+#include "tbYgjbxx.h"
 
 #include "Connection.h"
 #include "DeploymentSettings.h"
@@ -16,7 +20,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
 
 using namespace import;
 
@@ -323,6 +332,69 @@ TEST_P(ImportOnEngine, TheHistoryEntryDigestsTheRowsAsStoredBeforeAndAfter)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].rows, 4);
     EXPECT_EQ(entries[0].digest.toStdString(), history::beforeAfter(before.hex(), after.hex()).toStdString());
+}
+
+TEST_P(ImportOnEngine, AnImportedEmployeeShowsNoOtherEmployeesTextInTheWindow)
+{
+    // The window leaves a box as it was for a Null text: the columns that the
+    // file lacks must not make the employee shown before show through.
+    const QStringList held{QStringLiteral("人力资源管理"), QStringLiteral("DA-0001"), QStringLiteral("干部"),
+                           QStringLiteral("科长"), QStringLiteral("石家庄市劳动局"), QStringLiteral("高级经济师"),
+                           QStringLiteral("河北石家庄"), QStringLiteral("2020年度考核优秀")};
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, vczy, cdh, vcysf, vcyzw, vcygzdw, vczc, vcjg, vcbz) "
+                        "values ('0001', '王建国', ?, ?, ?, ?, ?, ?, ?, ?)"),
+         QVector<QVariant>(held.begin(), held.end()));
+    const ImportSummary s = run(file(QStringLiteral("staff.csv"), "员工编号,员工姓名,出生日期\n0131,张小明,\n"),
+                                ImportTarget::Employees);
+    ASSERT_EQ(s.added, 1) << s.text().toStdString();
+    EXPECT_TRUE(scalar(QStringLiteral("select dcsrq from tbygjbxx where vcxm='张小明'")).isNull()) << "an empty date is none";
+
+    auto window = testsupport::showWindow<tbYgjbxx>();
+    testsupport::FormDriver form(window.get());
+    auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
+    const auto click = [&](const QString &name) {
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->textMatrix(r, 2) == name) {
+                grid->showRow(r);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(r, 1).center());
+                return;
+            }
+        ADD_FAILURE() << "no row of " << name.toStdString();
+    };
+    click(QStringLiteral("王建国"));
+    ASSERT_EQ(form.get<QLineEdit>(QStringLiteral("txtVczy"))->text(), held[0]);
+    click(QStringLiteral("张小明"));
+    ASSERT_EQ(form.get<QLineEdit>(QStringLiteral("txtVcxm"))->text(), QStringLiteral("张小明"));
+    QStringList shown;
+    for (auto *box : window->findChildren<QLineEdit *>())
+        shown << box->text();
+    for (auto *box : window->findChildren<QComboBox *>())
+        shown << box->currentText();
+    for (auto *box : window->findChildren<QTextEdit *>())
+        shown << box->toPlainText();
+    for (auto *box : window->findChildren<QPlainTextEdit *>())
+        shown << box->toPlainText();
+    for (const QString &text : held)
+        EXPECT_FALSE(shown.contains(text)) << text.toStdString() << " shown for 张小明";
+}
+
+TEST_P(ImportOnEngine, ColumnsTheFileLacksAreStoredAsAnEmptyCellOfThemIs)
+{
+    // 迟到时间 is in the file and empty; the other days and the department
+    // are not in it at all, and are stored alike.
+    const ImportSummary s = run(file(QStringLiteral("days.csv"), "员工姓名,出勤时间,迟到时间\n张三,2024-3-1,\n"),
+                                ImportTarget::Attendance);
+    ASSERT_EQ(s.added, 1) << s.text().toStdString();
+    const auto stored = [&](const char *column) {
+        return scalar(QStringLiteral("select %1 from tbygkqxx where vcxm='张三'").arg(QLatin1String(column)));
+    };
+    const QVariant emptyDay = stored("dcdsj");
+    ASSERT_FALSE(emptyDay.isNull());
+    for (const char *column : {"dgxsj", "dkgsj", "dqjsj", "dztsj", "djbsj", "dccsj"})
+        EXPECT_EQ(stored(column), emptyDay) << column;
+    EXPECT_FALSE(stored("vcssbm").isNull());
+    EXPECT_EQ(stored("vcssbm").toString(), QString());
+    EXPECT_EQ(stored("dcqsj").toDate(), QDate(2024, 3, 1));
 }
 
 TEST(DateText, ReadsAsTheFormatParserReadsIt)
