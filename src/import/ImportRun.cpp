@@ -271,7 +271,21 @@ void RefusedRows::save(const QString &path) const
         if (!book)
             throw ReadError(QStringLiteral("文件无法写入:%1").arg(path));
         lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-        const auto put = [sheet](int r, int c, const QVariant &cell) {
+        // A date cell stays a date, in the form the windows show it.
+        lxw_format *day = workbook_add_format(book);
+        format_set_num_format(day, "yyyy-m-d");
+        lxw_format *time = workbook_add_format(book);
+        format_set_num_format(time, "yyyy-m-d h:mm:ss");
+        const auto put = [sheet, day, time](int r, int c, const QVariant &cell) {
+            // A day the workbook's serial numbers reach (from 1900) as a date, else as its text.
+            const bool date = cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime;
+            const QDate d = cell.typeId() == QMetaType::QDate ? cell.toDate() : cell.toDateTime().date();
+            const QTime t = cell.typeId() == QMetaType::QDate ? QTime(0, 0) : cell.toDateTime().time();
+            if (date && d.isValid() && t.isValid() && d.year() >= 1900 && d.year() <= 9999) {
+                lxw_datetime value{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+                worksheet_write_datetime(sheet, r, c, &value, cell.typeId() == QMetaType::QDate ? day : time);
+                return;
+            }
             switch (cell.typeId()) {
             case QMetaType::Double: worksheet_write_number(sheet, r, c, cell.toDouble(), nullptr); break;
             case QMetaType::Bool: worksheet_write_boolean(sheet, r, c, cell.toBool(), nullptr); break;

@@ -7,6 +7,7 @@
 #include "Recordset.h"
 #include "PersonnelFixture.h"
 #include "TestFiles.h"
+#include "WrittenFiles.h"
 #include "PhotoFolder.h"
 #include "XlsxReader.h"
 #include "MaskedDate.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -395,6 +397,40 @@ TEST_P(ImportOnEngine, ColumnsTheFileLacksAreStoredAsAnEmptyCellOfThemIs)
     EXPECT_FALSE(stored("vcssbm").isNull());
     EXPECT_EQ(stored("vcssbm").toString(), QString());
     EXPECT_EQ(stored("dcqsj").toDate(), QDate(2024, 3, 1));
+}
+
+TEST(RefusedRows, ASavedWorkbookKeepsDateCellsAsDates)
+{
+    // The dates of a refused row come back as dates, to a spreadsheet as to
+    // the import; a day before the workbook's first, as its text.
+    RefusedRows refused;
+    refused.header.cells = {QStringLiteral("员工姓名"), QStringLiteral("出生日期"), QStringLiteral("进入单位时间")};
+    SheetRow row;
+    row.number = 2;
+    row.cells = {QStringLiteral("张文博红"), QDate(1995, 11, 13), QDateTime(QDate(2017, 9, 1), QTime(8, 30))};
+    refused.rows.append({row, QStringLiteral("员工姓名“张文博红”在文件中重复(第 12 行已有)")});
+    row.cells = {QStringLiteral("胡芳三"), QDate(1899, 12, 31), QStringLiteral("去年")};
+    refused.rows.append({row, QStringLiteral("进入单位时间的值不是有效的日期")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.xlsx"));
+    refused.save(path);
+
+    XlsxReader back(path);
+    SheetRow read;
+    ASSERT_TRUE(back.next(read));
+    ASSERT_TRUE(back.next(read));
+    EXPECT_EQ(read.cells.value(1), QVariant(QDate(1995, 11, 13)));
+    EXPECT_EQ(read.cells.value(2).toDateTime(), QDateTime(QDate(2017, 9, 1), QTime(8, 30)));
+    ASSERT_TRUE(back.next(read));
+    EXPECT_EQ(read.cells.value(1), QVariant(QStringLiteral("1899-12-31")));
+    EXPECT_TRUE(WrittenFiles::python(
+        {QStringLiteral("-c"),
+         QStringLiteral("import datetime, openpyxl, sys\n"
+                        "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                        "assert s['B2'].is_date and s['B2'].value == datetime.datetime(1995, 11, 13), s['B2'].value\n"
+                        "assert s['C2'].value == datetime.datetime(2017, 9, 1, 8, 30), s['C2'].value\n"
+                        "assert s['B3'].value == '1899-12-31', s['B3'].value\n"),
+         path}));
 }
 
 TEST(DateText, ReadsAsTheFormatParserReadsIt)
