@@ -45,10 +45,13 @@ void appendText(std::string &out, const QString &text)
     appendText(out, utf8.constData(), size_t(utf8.size()));
 }
 
-// Well-formed UTF-8 (no overlong form, surrogate or code point past
-// U+10FFFF), which the program reads back byte for byte.
-bool wellFormed(const unsigned char *s, size_t n)
+// Text that the program reads back byte for byte: well-formed UTF-8 (no
+// overlong form, surrogate or code point past U+10FFFF) that does not begin
+// with a byte order mark, which the reading drops.
+bool readBackAsIs(const unsigned char *s, size_t n)
 {
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return false;
     size_t i = 0;
     while (i < n) {
         const unsigned char c = s[i];
@@ -94,9 +97,9 @@ void appendTapped(std::string &out, const db::TapValue &v)
     case db::TapValue::Integer: appendNumber(out, double(v.integer)); break;
     case db::TapValue::Real: appendNumber(out, v.real); break;
     case db::TapValue::Text:
-        if (wellFormed(reinterpret_cast<const unsigned char *>(v.data), size_t(v.size)))
+        if (readBackAsIs(reinterpret_cast<const unsigned char *>(v.data), size_t(v.size)))
             appendText(out, v.data, size_t(v.size));
-        else // as the program reads it back: each ill-formed sequence replaced
+        else // as the program reads it back
             appendText(out, QString::fromUtf8(v.data, v.size));
         break;
     case db::TapValue::Bytes:
