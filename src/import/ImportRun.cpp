@@ -260,7 +260,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     const QString updateSql = QStringLiteral("update %1 set %2=? where vcxm=?")
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
-    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    db::Transaction transaction(connection, {target.setup.table});
     db::Command insert(connection), update(connection), insertMany(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
