@@ -29,7 +29,10 @@ GridTableSource::GridTableSource(const forms::FlexGrid &grid, Order order) : m_g
         if (column < 1 || column >= grid.Cols() || header->isSectionHidden(column))
             continue;
         m_columns.append(column);
-        m_kinds.append(kindOfField(int(grid.recordsetModel()->fieldType(column))));
+        // A column shown otherwise than as stored is its text.
+        m_kinds.append(grid.recordsetModel()->hasColumnText(column)
+                           ? CellKind::Text
+                           : kindOfField(int(grid.recordsetModel()->fieldType(column))));
     }
 }
 
@@ -56,6 +59,8 @@ QVariant GridTableSource::value(int row, int column) const
     const int r = record(row);
     if (!rs || r < 0)
         return {};
+    if (m_grid.recordsetModel()->hasColumnText(m_columns[column]))
+        return m_grid.recordsetModel()->recordText(r, m_columns[column]);
     const QVariant v = rs->valueAt(r, m_columns[column] - 1);
     // A photo is held as its size only: whether there is one is what counts.
     if (m_kinds[column] == CellKind::Presence)
@@ -66,7 +71,7 @@ QVariant GridTableSource::value(int row, int column) const
 bool GridTableSource::readColumn(int column, int first, int count, db::CellView *out) const
 {
     const db::Recordset *rs = m_grid.dataSource();
-    if (!rs || m_kinds[column] == CellKind::Presence)
+    if (!rs || m_kinds[column] == CellKind::Presence || m_grid.recordsetModel()->hasColumnText(m_columns[column]))
         return false;
     if (m_order == Order::Records || !m_grid.hasRowMap()) {
         rs->readColumn(m_columns[column] - 1, first, count, out);

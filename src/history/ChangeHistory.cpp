@@ -310,34 +310,53 @@ QVector<Entry> page(db::Connection &connection, const Filter &filter, qint64 bel
     return entries;
 }
 
-ChainCheck checkChain(db::Connection &connection)
+bool ChainChecker::step(db::Connection &connection, int block)
 {
+    if (m_done)
+        return false;
     db::Command command(connection);
-    command.setText(QStringLiteral("select %1 from tbxgjl order by ixh").arg(Columns));
+    // The first block starts below every number, so that an entry renumbered to 0 or less is read too.
+    command.setText(QStringLiteral("select %1 from tbxgjl%2 order by ixh limit %3")
+                        .arg(Columns, m_check.entries > 0 ? QStringLiteral(" where ixh>?") : QString())
+                        .arg(qMax(block, 1)));
+    if (m_check.entries > 0)
+        command.addParameter(qlonglong(m_last));
     const db::Recordset rows = command.executeQuery();
-    ChainCheck check;
-    QString previous;
     for (int r = 0; r < rows.recordCount(); ++r) {
         const Entry e = entryAt(rows, r);
-        ++check.entries;
-        if (e.number != check.entries) {
-            check.firstBad = e.number;
-            check.problem = e.number > check.entries
-                                ? QStringLiteral("第 %1 条之前缺少第 %2 条").arg(e.number).arg(check.entries)
-                                : QStringLiteral("第 %1 条的编号不对").arg(e.number);
-            return check;
+        ++m_check.entries;
+        if (e.number != m_check.entries) {
+            m_check.firstBad = e.number;
+            m_check.problem = e.number > m_check.entries
+                                  ? QStringLiteral("第 %1 条之前缺少第 %2 条").arg(e.number).arg(m_check.entries)
+                                  : QStringLiteral("第 %1 条的编号不对").arg(e.number);
+            m_check.lastHash.clear();
+            m_done = true;
+            return false;
         }
-        if (entryHash(previous, e) != e.hash) {
-            check.firstBad = e.number;
-            check.problem = QStringLiteral("第 %1 条 (%2 %3 %4 %5) 的内容与它的摘要不符")
-                                .arg(e.number)
-                                .arg(e.time, e.operatorName, e.window, e.key);
-            return check;
+        if (entryHash(m_check.lastHash, e) != e.hash) {
+            m_check.firstBad = e.number;
+            m_check.problem = QStringLiteral("第 %1 条 (%2 %3 %4 %5) 的内容与它的摘要不符")
+                                  .arg(e.number)
+                                  .arg(e.time, e.operatorName, e.window, e.key);
+            m_check.lastHash.clear();
+            m_done = true;
+            return false;
         }
-        previous = e.hash;
+        m_check.lastHash = e.hash;
+        m_last = e.number;
     }
-    check.lastHash = previous;
-    return check;
+    m_done = rows.recordCount() < qMax(block, 1);
+    return !m_done;
+}
+
+ChainCheck checkChain(db::Connection &connection)
+{
+    // In blocks: a million entries need not be held at once.
+    ChainChecker checker;
+    while (checker.step(connection, 10000)) {
+    }
+    return checker.verdict();
 }
 
 QVector<QPair<qint64, QString>> chainHashes(db::Connection &connection)

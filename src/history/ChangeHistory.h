@@ -132,6 +132,20 @@ struct ChainCheck {
 // Reads every entry in number order and checks numbers and hashes.
 // Throws db::DbError.
 ChainCheck checkChain(db::Connection &connection);
+// The same check a block of entries at a time on the number's index, so
+// that a window checks a million entries between its events.
+class ChainChecker {
+public:
+    // Checks the next `block` entries; false once the verdict stands.
+    // Throws db::DbError.
+    bool step(db::Connection &connection, int block);
+    const ChainCheck &verdict() const { return m_check; }
+
+private:
+    ChainCheck m_check;
+    qint64 m_last = 0; // the number of the last entry read, 0 before the first
+    bool m_done = false;
+};
 // The entries' numbers and hashes in order. Throws db::DbError.
 QVector<QPair<qint64, QString>> chainHashes(db::Connection &connection);
 // How a restore entry names the last entry of the history it replaced

@@ -181,7 +181,21 @@ void changeLogStep(SchemaChange &change)
         "end\n$body$"));
 }
 
-// Version 6: on the server the history numbers and chains each entry itself
+// Version 6: the reports sum a month's payroll history by department, and
+// the net pay over months; an index holding the month, the department and
+// every amount answers them in the order they group by, without reading the
+// table's rows. The amounts are named here, not taken from the salary rule,
+// so the step stays what it was.
+void payrollReportIndexStep(SchemaChange &change)
+{
+    const QString amounts = QStringLiteral("fsfgz, fdx, fbt, fjj, fjb, fzfbt, ffz, fylj, fylbx, fzfgjj, fsds");
+    if (change.onServer())
+        change.run(QStringLiteral("create index tbgzff_cyf_vcssbm on tbgzff (cyf, vcssbm) include (%1)").arg(amounts));
+    else
+        change.run(QStringLiteral("create index tbgzff_cyf_vcssbm on tbgzff (cyf, vcssbm, %1)").arg(amounts));
+}
+
+// Version 7: on the server the history numbers and chains each entry itself
 // as the row goes in (an insert without a number), under a lock held to the
 // commit: only that last moment of a change waits for the other desks, not
 // the whole change. The hash is the program's (history::entryHash), field by
@@ -223,7 +237,8 @@ const QVector<SchemaStep> &schemaSteps()
         {QStringLiteral("销假记录"), leaveHistoryStep}, // version 3
         {QStringLiteral("修改记录"), changeHistoryStep}, // version 4
         {QStringLiteral("服务器变更记录"), changeLogStep}, // version 5
-        {QStringLiteral("服务器修改记录链"), serverChainStep}, // version 6
+        {QStringLiteral("工资报表索引"), payrollReportIndexStep}, // version 6
+        {QStringLiteral("服务器修改记录链"), serverChainStep}, // version 7
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

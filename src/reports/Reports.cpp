@@ -199,9 +199,13 @@ Query query(Report report, const db::Dialect &dialect, const Options &options)
     case Report::HeadcountByService:
         return banded(QStringLiteral("dcjgzsj"), options, ServiceEdges, serviceBandCount(), serviceBandCaption);
     case Report::PayrollByDepartment:
+        // Grouped first by the stored department, in the order of the index on
+        // the month and department, then the few sums of names that differ only
+        // in blanks folded: no sort of every row by its caption.
         q.parameters << options.month;
-        q.sql = QStringLiteral("select %1 as label, sum(%2) as a, sum(%3) as b, sum(fsfgz) as c from tbgzff"
-                               " where cyf=? group by 1 order by 1")
+        q.sql = QStringLiteral("select label, sum(a) as a, sum(b) as b, sum(c) as c from"
+                               " (select %1 as label, sum(%2) as a, sum(%3) as b, sum(fsfgz) as c from tbgzff"
+                               " where cyf=? group by vcssbm) t group by 1 order by 1")
                     .arg(group(QStringLiteral("vcssbm")), salary::additionsSql(), salary::deductionsSql());
         return q;
     case Report::NetPayByMonth: {
@@ -211,7 +215,8 @@ Query query(Report report, const db::Dialect &dialect, const Options &options)
         return q;
     }
     case Report::NetPayByMonthAndDepartment:
-        q.sql = QStringLiteral("select cyf, %1 as d, sum(fsfgz) as c from tbgzff where %2 group by 1, 2 order by 1, 2")
+        q.sql = QStringLiteral("select cyf, d, sum(c) as c from (select cyf, %1 as d, sum(fsfgz) as c from tbgzff"
+                               " where %2 group by cyf, vcssbm) t group by 1, 2 order by 1, 2")
                     .arg(group(QStringLiteral("vcssbm")), lastClosedMonths(monthCount(options)));
         return q;
     case Report::LeaveDaysByMonth: {

@@ -101,6 +101,39 @@ TEST_P(TamperedEntry, IsNamedByCheck)
     EXPECT_NE(failed, 0);
 }
 
+// The window checks a block at a time: the verdict is the same whatever
+// the block, where a block ends next to the entry too.
+TEST_P(TamperedEntry, IsNamedAlikeBlockByBlock)
+{
+    execOn(env.databasePath(), GetParam().sql);
+    db::Connection c;
+    c.open(config::personnelConnectionString());
+    const history::ChainCheck whole = history::checkChain(c);
+    EXPECT_TRUE(whole.problem.contains(QString::fromUtf8(GetParam().named))) << whole.problem.toStdString();
+    for (const int block : {1, 2, 3, 4, 100}) {
+        history::ChainChecker checker;
+        while (checker.step(c, block)) {
+        }
+        EXPECT_EQ(checker.verdict().firstBad, whole.firstBad) << block;
+        EXPECT_EQ(checker.verdict().problem, whole.problem) << block;
+        EXPECT_FALSE(checker.step(c, block)) << "a verdict stands";
+    }
+}
+
+TEST_F(ChainCheckTest, AWholeChainIsReadToItsLastEntryBlockByBlock)
+{
+    db::Connection c;
+    c.open(config::personnelConnectionString());
+    for (const int block : {1, 2, 3, 4}) {
+        history::ChainChecker checker;
+        while (checker.step(c, block)) {
+        }
+        EXPECT_EQ(checker.verdict().firstBad, 0) << block;
+        EXPECT_EQ(checker.verdict().entries, 3) << block;
+        EXPECT_EQ(checker.verdict().lastHash, history::chainHashes(c).last().second) << block;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shell, TamperedEntry,
     ::testing::Values(

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DeploymentSettings.h"
 #include "FlexGrid.h"
+#include "RecordsetModel.h"
 #include "FormDriver.h"
 #include "GridTools.h"
 #include "PersonnelFixture.h"
@@ -12,12 +13,15 @@
 #include "ShowWindow.h"
 #include "ShownWindow.h"
 #include "Transaction.h"
+#include "ReadBack.h"
 #include "frmXgjl.h"
 #include "frmYggz.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 
@@ -52,6 +56,33 @@ protected:
     {
         window = testsupport::showWindow<frmXgjl>();
         form.setForm(window.get());
+    }
+    // Lets the window check its chain, as it does between the operator's events.
+    void waitForTheCheck()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (window->checkingChain() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(window->checkingChain());
+    }
+    void write(const history::Change &change)
+    {
+        db::Connection c;
+        c.open(config::personnelConnectionString());
+        db::Transaction t(c, {});
+        history::record(c, change);
+        t.commit();
+    }
+    // The grid rows whose entries are drawn in the warning colours.
+    QVector<qint64> markedNumbers() const
+    {
+        QVector<qint64> marked;
+        const forms::RecordsetModel *model = form.get<forms::FlexGrid>(QStringLiteral("MSHF"))->recordsetModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, 1), Qt::BackgroundRole).isValid())
+                marked << model->cellText(model->top() + r, 1).toLongLong();
+        return marked;
     }
     // The numbers of the entries shown, top to bottom.
     QVector<qint64> numbers() const
@@ -156,7 +187,7 @@ TEST_P(HistoryWindow, TheEntryClickedShowsEachColumnsOldAndNewValueSideBySide)
     auto *changes = form.get<QTableWidget>(QStringLiteral("tblChanges"));
     // The newest is shown first.
     ASSERT_EQ(changes->rowCount(), 1);
-    EXPECT_EQ(changes->item(0, 0)->text(), QStringLiteral("底薪 (fdx)"));
+    EXPECT_EQ(changes->item(0, 0)->text(), QStringLiteral("底薪"));
     EXPECT_EQ(changes->item(0, 1)->text(), QStringLiteral("3"));
     EXPECT_EQ(changes->item(0, 2)->text(), QStringLiteral("4"));
     auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
@@ -192,6 +223,170 @@ TEST_P(HistoryWindow, ARecordWindowsGridOpensTheHistoryOfItsCurrentRow)
     EXPECT_EQ(shown, (QVector<qint64>{7, 4, 1}));
     history->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Each kind of entry as the operator reads it: the table by its window's
+// name, the columns by their captions, in the grid, in the pane below and in
+// the export of the grid.
+TEST_P(HistoryWindow, EntriesReadInTheWindowsWordsInTheGridThePaneAndTheExport)
+{
+    const QString oldPhoto = QStringLiteral("3877 字节 SHA-256 ") + QString(64, QLatin1Char('a'));
+    const QString newPhoto = QStringLiteral("2232 字节 SHA-256 ") + QString(64, QLatin1Char('b'));
+    struct Case {
+        history::Change change;
+        QString table, summary;
+        QVector<history::ChangeLine> lines;
+    };
+    const QVector<Case> cases{
+        {{QStringLiteral("员工工资信息"), QStringLiteral("修改"), QStringLiteral("tbyggz"), QStringLiteral("王建国"),
+          {{QStringLiteral("fdx"), QStringLiteral("8600"), QStringLiteral("9000")},
+           {QStringLiteral("fjj"), QStringLiteral("500"), QStringLiteral("1500")}}, 1, QString()},
+         QStringLiteral("员工工资信息"), QStringLiteral("底薪: 8600 → 9000; 奖金: 500 → 1500"),
+         {{QStringLiteral("底薪"), QStringLiteral("8600"), QStringLiteral("9000")},
+          {QStringLiteral("奖金"), QStringLiteral("500"), QStringLiteral("1500")}}},
+        {{QStringLiteral("员工基本信息"), QStringLiteral("新增"), QStringLiteral("tbygjbxx"), QStringLiteral("0007"),
+          {{QStringLiteral("vcxm"), QVariant(), QStringLiteral("李四")}}, 1, QString()},
+         QStringLiteral("员工基本信息"), QStringLiteral("员工姓名: (空) → 李四"),
+         {{QStringLiteral("员工姓名"), QStringLiteral("(空)"), QStringLiteral("李四")}}},
+        {{QStringLiteral("员工基本信息"), QStringLiteral("存照片"), QStringLiteral("tbygjbxx"), QStringLiteral("0001"),
+          {{QStringLiteral("izp"), oldPhoto, newPhoto}}, 1, QString()},
+         QStringLiteral("员工基本信息"), QStringLiteral("照片: %1 → %2").arg(oldPhoto, newPhoto),
+         {{QStringLiteral("照片"), oldPhoto, newPhoto}}},
+        {{QStringLiteral("登录密码修改"), QStringLiteral("修改密码"), QStringLiteral("tbdlxx"), QStringLiteral("admin"),
+          {{QStringLiteral("vcmm"), QVariant(), QStringLiteral("已修改")}}, 1, QString()},
+         QStringLiteral("登录密码修改"), QStringLiteral("密码: 已修改"),
+         {{QStringLiteral("密码"), QString(), QStringLiteral("已修改")}}},
+        {{QStringLiteral("员工工资信息"), QStringLiteral("重新计算"), QStringLiteral("tbyggz"), QString(), {}, 12,
+          history::beforeAfter(QString(64, QLatin1Char('c')), QString(64, QLatin1Char('d')))},
+         QStringLiteral("员工工资信息"), QStringLiteral("各行的 SHA-256: cccccccc… → dddddddd…"),
+         {{QStringLiteral("行数"), QString(), QStringLiteral("12")},
+          {QStringLiteral("各行的 SHA-256"), QString(64, QLatin1Char('c')), QString(64, QLatin1Char('d'))}}},
+        {{QStringLiteral("perlona-setup --demo"), QStringLiteral("示例数据"), QStringLiteral("tbygkqxx"), QString(), {}, 12,
+          QString()},
+         QStringLiteral("员工考勤信息"), QStringLiteral("行数: 12"), {{QStringLiteral("行数"), QString(), QStringLiteral("12")}}},
+        {{QStringLiteral("perlona-setup --restore"), QStringLiteral("恢复"), QStringLiteral("*"), QStringLiteral("a.mdb"), {},
+          40, history::replacedChainText(0, QString())},
+         QStringLiteral("整个数据库"), QStringLiteral("恢复前的修改记录: (无) → 备份中的修改记录"),
+         {{QStringLiteral("恢复前的修改记录"), QStringLiteral("(无)"), QStringLiteral("备份中的修改记录")},
+          {QStringLiteral("行数"), QString(), QStringLiteral("40")}}},
+        // What no window shows stays as stored.
+        {{QStringLiteral("别的程序"), QStringLiteral("修改"), QStringLiteral("tbqt"), QStringLiteral("x"),
+          {{QStringLiteral("vcqt"), QStringLiteral("1"), QStringLiteral("2")}}, 1, QString()},
+         QStringLiteral("tbqt"), QStringLiteral("vcqt: 1 → 2"), {{QStringLiteral("vcqt"), QStringLiteral("1"), QStringLiteral("2")}}},
+    };
+    for (const Case &c : cases)
+        write(c.change);
+    open();
+    auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
+    auto *pane = form.get<QTableWidget>(QStringLiteral("tblChanges"));
+    ASSERT_EQ(grid->Rows() - 1, int(cases.size()));
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const int row = int(cases.size()) - i; // newest first
+        const std::string name = c.change.action.toStdString();
+        EXPECT_EQ(grid->textMatrix(row, 6), c.table) << name;
+        EXPECT_EQ(grid->textMatrix(row, 9), c.summary) << name;
+        grid->activateRow(row);
+        QVector<history::ChangeLine> shown;
+        for (int r = 0; r < pane->rowCount(); ++r)
+            shown.append({pane->item(r, 0)->text(), pane->item(r, 1)->text(), pane->item(r, 2)->text()});
+        EXPECT_EQ(shown, c.lines) << name;
+    }
+
+    // The export writes what the grid shows.
+    const QString path = env.root() + QStringLiteral("/修改记录.csv");
+    data::GridTools::setFileChooser([&](QWidget *, const QString &, const QString &, QString *) { return path; });
+    data::GridTools *tools = data::GridTools::of(grid);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->exportRows(data::GridTools::Format::Csv), path);
+    data::GridTools::setFileChooser({});
+    const QJsonArray csv = readback::csv(path);
+    ASSERT_EQ(csv.size(), cases.size() + 1);
+    EXPECT_EQ(csv[0].toArray()[5].toString(), QStringLiteral("表"));
+    EXPECT_EQ(csv[0].toArray()[8].toString(), QStringLiteral("修改内容"));
+    for (int i = 0; i < cases.size(); ++i) {
+        const QJsonArray line = csv[int(cases.size()) - i].toArray();
+        EXPECT_EQ(line[5].toString(), cases[i].table);
+        EXPECT_EQ(line[8].toString(), cases[i].summary);
+    }
+
+    // The filter offers the windows' names.
+    auto *tables = form.get<QComboBox>(QStringLiteral("cboVcbm"));
+    QStringList offered;
+    for (int i = 0; i < tables->count(); ++i)
+        offered << tables->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("全部"), QStringLiteral("员工基本信息"), QStringLiteral("员工考勤信息"),
+                                    QStringLiteral("员工工作评价信息"), QStringLiteral("员工工资信息"),
+                                    QStringLiteral("登录密码修改"), QStringLiteral("工资发放")}));
+    tables->setCurrentIndex(tables->findText(QStringLiteral("登录密码修改")));
+    form.click(QStringLiteral("cmdQuery"));
+    EXPECT_EQ(grid->Rows() - 1, 1);
+    EXPECT_EQ(grid->textMatrix(1, 9), QStringLiteral("密码: 已修改"));
+}
+
+// An entry changed behind the program's back, as the sqlite3 shell or psql
+// changes it, is named above the grid and its row is marked; the pane says
+// that what it shows does not fit.
+struct WindowTampering {
+    const char *name;
+    const char *sql;
+    const char *named; // in the warning line
+    qint64 marked;     // the entry marked
+};
+
+TEST_P(HistoryWindow, AnEntryThatBreaksTheChainIsNamedAndMarked)
+{
+    const QVector<WindowTampering> cases{
+        {"edited", "update tbxgjl set vcnr=replace(vcnr, '\"2\"', '\"7\"') where ixh=2", "第 2 条 (", 2},
+        {"operator edited", "update tbxgjl set vcczy='别人' where ixh=3", "第 3 条 (", 3},
+        {"deleted", "delete from tbxgjl where ixh=2", "第 3 条之前缺少第 2 条", 3},
+        {"slipped in", "insert into tbxgjl select 5, vcsj, vcczy, vcck, vccz, vcbm, vcjl, ihs, vcnr, vczy, vchash "
+                       "from tbxgjl where ixh=4", "第 5 条 (", 5},
+    };
+    for (const WindowTampering &c : cases) {
+        exec(QStringLiteral("delete from tbxgjl"));
+        writeEntries(4);
+        open();
+        waitForTheCheck();
+        EXPECT_EQ(form.text(QStringLiteral("lbChain")),
+                  QStringLiteral("修改记录已校验: 共 4 条, 每一条都与它的摘要和上一条相符")) << c.name;
+        EXPECT_TRUE(markedNumbers().isEmpty()) << c.name;
+
+        exec(QString::fromUtf8(c.sql));
+        form.click(QStringLiteral("cmdQuery"));
+        waitForTheCheck();
+        const QString line = form.text(QStringLiteral("lbChain"));
+        EXPECT_TRUE(line.startsWith(QStringLiteral("修改记录被改动过: "))) << c.name << ": " << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.named))) << c.name << ": " << line.toStdString();
+        EXPECT_EQ(window->badEntry(), c.marked) << c.name;
+        EXPECT_EQ(markedNumbers(), QVector<qint64>{c.marked}) << c.name;
+        auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
+        for (int row = 1; row < grid->Rows(); ++row) {
+            grid->activateRow(row);
+            const bool bad = grid->textMatrix(row, 1).toLongLong() == c.marked;
+            EXPECT_EQ(form.text(QStringLiteral("Label4")).contains(QStringLiteral("不符")), bad) << c.name << " row " << row;
+        }
+        window.reset();
+    }
+}
+
+// The warning's link brings the entry into view from a page of its own.
+TEST_P(HistoryWindow, TheWarningsLinkShowsTheEntryOnItsPage)
+{
+    writeEntries(250);
+    exec(QStringLiteral("update tbxgjl set vcjl='别人' where ixh=30"));
+    open();
+    waitForTheCheck();
+    EXPECT_EQ(window->badEntry(), 30);
+    EXPECT_TRUE(markedNumbers().isEmpty()); // not on the newest page
+    QMetaObject::invokeMethod(form.get<QLabel>(QStringLiteral("lbChain")), "linkActivated", Q_ARG(QString, QStringLiteral("#")));
+    EXPECT_EQ(numbers(), range(30, 1));
+    EXPECT_EQ(markedNumbers(), QVector<qint64>{30});
+    auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
+    EXPECT_EQ(grid->textMatrix(grid->Row(), 1), QStringLiteral("30"));
+    EXPECT_TRUE(form.enabled(QStringLiteral("cmdNewer")));
+    form.click(QStringLiteral("cmdNewer"));
+    EXPECT_EQ(numbers(), range(250, 151));
 }
 
 } // namespace

@@ -2,8 +2,15 @@
 // on the file and on the server.
 #include "Connection.h"
 #include "DeploymentSettings.h"
+#include "Dialect.h"
 #include "Recordset.h"
 #include "ReportsFixture.h"
+#include "SchemaVersion.h"
+#include "TestFiles.h"
+#include <QFile>
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
 
 using reports::Report;
 
@@ -173,14 +180,23 @@ TEST_P(ReportQuery, NetPayTrendTakesTheLastClosedMonthsInTotalAndPerDepartment)
         addPayroll(months[i], QStringLiteral("研发部"), QStringLiteral("甲"), 1000 + i);
         if (i % 2 == 0)
             addPayroll(months[i], QStringLiteral("财务部"), QStringLiteral("乙"), 500);
+        // Names with blanks are the same department; Null is 未填.
+        if (i % 3 == 0) {
+            addPayroll(months[i], QStringLiteral(" 研发部 "), QStringLiteral("丙"), 7.25);
+            addPayroll(months[i], QVariant(), QStringLiteral("丁"), 30);
+            addPayroll(months[i], QStringLiteral(""), QStringLiteral("戊"), 40);
+        }
     }
     QMap<QString, QVector<double>> total, perDepartment, research;
+    const auto add = [](QMap<QString, QVector<double>> &sums, const QString &key, double value) {
+        sums[key].resize(1);
+        sums[key][0] += value;
+    };
     for (const QVariantList &row : rows(QStringLiteral("select cyf, vcssbm, fsfgz from tbgzff"))) {
-        total[row[0].toString()].resize(1);
-        total[row[0].toString()][0] += row[2].toDouble();
-        perDepartment[row[0].toString() + QLatin1Char('|') + row[1].toString()] = {row[2].toDouble()};
-        if (row[1].toString() == QStringLiteral("研发部"))
-            research[row[0].toString()] = {row[2].toDouble()};
+        add(total, row[0].toString(), row[2].toDouble());
+        add(perDepartment, row[0].toString() + QLatin1Char('|') + groupOf(row[1]), row[2].toDouble());
+        if (groupOf(row[1]) == QStringLiteral("研发部"))
+            add(research, row[0].toString(), row[2].toDouble());
     }
     const auto last = [&](QMap<QString, QVector<double>> all, int count) {
         const QString first = months[months.size() - count];
@@ -197,6 +213,9 @@ TEST_P(ReportQuery, NetPayTrendTakesTheLastClosedMonthsInTotalAndPerDepartment)
     options.department = QStringLiteral("研发部");
     EXPECT_EQ(figures(Report::NetPayByMonth, options), research);
     EXPECT_EQ(total.size(), 14);
+    // Each row's net pay is -25: two rows each in 2025-11.
+    EXPECT_EQ(perDepartment.value(QStringLiteral("2025-11|研发部")), QVector<double>{-50});
+    EXPECT_EQ(perDepartment.value(QStringLiteral("2025-11|") + reports::Unfilled), QVector<double>{-50});
 }
 
 TEST_P(ReportQuery, LeaveDaysPerMonthAndDepartmentCountTheCancellationsInTheRange)
@@ -236,6 +255,79 @@ TEST_P(ReportQuery, LeaveDaysPerMonthAndDepartmentCountTheCancellationsInTheRang
     options.department.clear();
     options.fromMonth = options.toMonth = QStringLiteral("2025-02");
     EXPECT_EQ(figures(Report::LeaveDaysByDepartment, options), expected(options.fromMonth, options.toMonth, true, {}));
+}
+
+} // namespace
+
+namespace {
+
+// What the engine says it will do for `sql`, every line of its plan.
+QString planOf(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+    EXPECT_EQ(sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    QStringList lines;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    return lines.join(QLatin1Char('\n'));
+}
+
+const reports::Report PayrollReports[] = {Report::PayrollByDepartment, Report::NetPayByMonth,
+                                          Report::NetPayByMonthAndDepartment};
+
+// A file of the layout before the payroll reports' index, with closed months:
+// the upgrade keeps every row, and the payroll reports then read the index
+// alone, with the same figures as before.
+using PayrollIndexUpgrade = ReportsFixture;
+
+TEST_F(PayrollIndexUpgrade, AnOlderFileWithClosedMonthsIsAnsweredFromTheIndexWithTheSameFigures)
+{
+    const QString path = env.databasePath();
+    testsupport::makeFileBeforeVersions(path);
+    const QVector<personnel::SchemaStep> &steps = personnel::schemaSteps();
+    const auto step = std::find_if(steps.begin(), steps.end(), [](const personnel::SchemaStep &s) {
+        return s.name == QStringLiteral("工资报表索引");
+    });
+    ASSERT_NE(step, steps.end());
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    personnel::upgradeFile(db, QVector<personnel::SchemaStep>(steps.begin(), step));
+    ASSERT_EQ(personnel::recordedFileVersion(db), int(step - steps.begin()));
+
+    for (const QString &month : {QStringLiteral("2025-11"), QStringLiteral("2025-12")}) {
+        addPayroll(month, QStringLiteral("研发部"), QStringLiteral("甲"), 1000.5);
+        addPayroll(month, QStringLiteral(" 研发部"), QStringLiteral("乙"), 20);
+        addPayroll(month, QVariant(), QStringLiteral("丙"), 300);
+        addPayroll(month, QStringLiteral("Sales"), QStringLiteral("丁"), 4);
+    }
+    reports::Options options;
+    options.month = QStringLiteral("2025-12");
+    std::map<Report, QMap<QString, QVector<double>>> before;
+    for (Report r : PayrollReports) {
+        before[r] = figures(r, options);
+        EXPECT_FALSE(before[r].isEmpty());
+    }
+    const QVector<QVariantList> rowsBefore = rows(QStringLiteral("select * from tbgzff order by rowid"));
+
+    personnel::upgradeFile(db);
+
+    EXPECT_EQ(personnel::recordedFileVersion(db), personnel::currentSchemaVersion());
+    EXPECT_EQ(rows(QStringLiteral("select * from tbgzff order by rowid")), rowsBefore);
+    for (Report r : PayrollReports) {
+        SCOPED_TRACE(reports::info(r).title.toStdString());
+        EXPECT_EQ(figures(r, options), before[r]);
+        const QString plan = planOf(db, reports::query(r, db::Dialect::sqlite(), options).sql);
+        EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX tbgzff_cyf_vcssbm"))) << plan.toStdString();
+        // The table's own rows are never read.
+        for (const QString &line : plan.split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("tbgzff"))) {
+                EXPECT_TRUE(line.contains(QStringLiteral("USING COVERING INDEX"))) << plan.toStdString();
+            }
+        }
+    }
+    sqlite3_close(db);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ChangeHistory.h"
 #include "Command.h"
 #include "Connection.h"
 #include "DeploymentSettings.h"
@@ -8,6 +9,10 @@
 #include "Recordset.h"
 #include "TestFiles.h"
 #include "TestEnvironment.h"
+#include "Transaction.h"
+
+#include <QDateTime>
+#include <QDir>
 
 #include <QFile>
 #include <QSysInfo>
@@ -182,6 +187,104 @@ TEST_F(ServerSetupTest, CheckCoversTheDatabaseOnTheServer)
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 数据源“%1”的照片存法").arg(dsn))) << bad.out.toStdString();
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 人事表: tbyggzpj"))) << bad.out.toStdString();
     EXPECT_TRUE(bad.out.contains(QStringLiteral("[失败] 修改记录: 第 1 条 ("))) << bad.out.toStdString();
+}
+
+// The history on the server held against the administrator's pg_dump
+// backups, of every format pg_dump writes: a history rewritten whole after
+// the backup is found, one that only grew is not.
+TEST_F(ServerSetupTest, CheckHoldsTheServersHistoryAgainstItsNewestPgDumpBackup)
+{
+    ASSERT_EQ(setup().code, 0);
+    const auto write = [](const QString &amount) {
+        db::Connection c;
+        c.open(config::personnelConnectionString());
+        db::Transaction t(c, {});
+        history::record(c, {QStringLiteral("员工工资信息"), QStringLiteral("修改"), QStringLiteral("tbyggz"),
+                            QStringLiteral("张三"), {{QStringLiteral("fdx"), QStringLiteral("2900"), amount}}, 1, QString()});
+        t.commit();
+    };
+    write(QStringLiteral("3000"));
+    write(QStringLiteral("3100"));
+    QProcessEnvironment withPassword = QProcessEnvironment::systemEnvironment();
+    withPassword.insert(QStringLiteral("PGPASSWORD"), server.password());
+    const auto dump = [&](const QString &format, const QString &path) {
+        const testsupport::ProgramRun r = testsupport::runProgram(
+            QStringLiteral("/usr/bin/pg_dump"),
+            {QStringLiteral("--host"), server.host(), QStringLiteral("--port"), server.port(), QStringLiteral("--username"),
+             server.user(), QStringLiteral("--format"), format, QStringLiteral("--file"), path, database.name()},
+            withPassword);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    };
+    const auto historyLine = [&](const QStringList &more) {
+        const SetupRun r = SetupRun::of(QStringList{"--folder", env.programFolder(), "--check"} + more);
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("修改记录:")))
+                return std::pair{line, r.code};
+        ADD_FAILURE() << r.out.toStdString() << r.err.toStdString();
+        return std::pair{QString(), r.code};
+    };
+
+    const QString none = historyLine({}).first;
+    EXPECT_EQ(none, QStringLiteral("[正常] 修改记录: 3 条, 每一条都与它的摘要和上一条相符; 未与备份核对: "
+                                   "用 --server-backup 指定 pg_dump 做的备份文件或其文件夹"));
+
+    const QString folder = env.root() + QStringLiteral("/dumps");
+    QDir().mkpath(folder);
+    for (const char *format : {"custom", "plain", "tar", "directory"}) {
+        const QString path = folder + QStringLiteral("/perlona-%1.dump").arg(QLatin1String(format));
+        dump(QLatin1String(format), path);
+        const QString line = historyLine({QStringLiteral("--server-backup"), path}).first;
+        EXPECT_EQ(line, QStringLiteral("[正常] 修改记录: 3 条, 每一条都与它的摘要和上一条相符; 最新的备份 %1 中的 3 条都在, 没有改动")
+                            .arg(path))
+            << format;
+    }
+
+    // A folder: its newest backup counts, whatever the names say.
+    write(QStringLiteral("3200"));
+    const QString newest = folder + QStringLiteral("/a-newest.dump");
+    dump(QStringLiteral("custom"), newest);
+    {
+        QFile f(newest);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    const QString grown = historyLine({QStringLiteral("--server-backup"), folder}).first;
+    EXPECT_TRUE(grown.endsWith(QStringLiteral("最新的备份 %1 中的 4 条都在, 没有改动").arg(newest))) << grown.toStdString();
+
+    // Rewritten from the first entry with fresh hashes (the third changes):
+    // the chain fits, the backup does not.
+    {
+        db::Connection c;
+        c.open(config::personnelConnectionString());
+        QVector<history::Entry> all = history::page(c, {}, 0, 100);
+        std::reverse(all.begin(), all.end());
+        QString previous;
+        for (history::Entry &e : all) {
+            e.content.replace(QStringLiteral("3100"), QStringLiteral("9100"));
+            e.hash = history::entryHash(previous, e);
+            previous = e.hash;
+            db::Command update(c);
+            update.setText(QStringLiteral("update tbxgjl set vcnr=?, vchash=? where ixh=?"));
+            update.addParameter(e.content);
+            update.addParameter(e.hash);
+            update.addParameter(qlonglong(e.number));
+            update.execute();
+        }
+    }
+    auto [rewritten, rewrittenCode] = historyLine({QStringLiteral("--server-backup"), folder});
+    EXPECT_TRUE(rewritten.startsWith(QStringLiteral("[失败] 修改记录: 4 条, 每一条都与它的摘要和上一条相符; 但最新的备份 %1 中的第 3 条"
+                                                    "在数据库中已不同或不在: 修改记录在这份备份之后被改写过")
+                                         .arg(newest)))
+        << rewritten.toStdString();
+    EXPECT_EQ(rewrittenCode, 1);
+    EXPECT_FALSE(historyLine({}).first.startsWith(QStringLiteral("[失败]"))) << "without the backup nothing tells";
+
+    // What is not a backup of this database is said, and fails nothing.
+    const QString junk = writtenSecret(env, QStringLiteral("junk.sql"), QStringLiteral("select 1;"));
+    const QString unreadable = historyLine({QStringLiteral("--server-backup"), junk}).first;
+    EXPECT_TRUE(unreadable.startsWith(QStringLiteral("[注意] 修改记录: ")) &&
+                unreadable.contains(QStringLiteral("无法与备份核对: junk.sql: 备份中没有修改记录表 tbxgjl 的数据")))
+        << unreadable.toStdString();
 }
 
 namespace {

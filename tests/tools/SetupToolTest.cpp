@@ -371,6 +371,8 @@ TEST_F(SetupTool, BadArgumentsAreRefusedAndNothingIsWritten)
         {"folder missing", {QStringLiteral("--folder"), missing}, false},
         {"folder is a file", {QStringLiteral("--folder"), aFile}, false},
         {"folder given twice", {QStringLiteral("--folder"), folder(), QStringLiteral("--folder"), env.root()}, false},
+        {"server backup without check", {QStringLiteral("--server-backup"), aFile}, true},
+        {"server backup empty", {QStringLiteral("--check"), QStringLiteral("--server-backup"), QString()}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

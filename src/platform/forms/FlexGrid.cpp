@@ -328,6 +328,21 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     return m_model->index(record - m_model->top(), m_currentColumn);
 }
 
+void FlexGrid::setColumnText(int col, std::function<QString(int record)> text)
+{
+    m_model->setColumnText(col, std::move(text));
+}
+
+void FlexGrid::setMarked(std::function<bool(int record)> marked)
+{
+    m_model->setMarked(std::move(marked));
+}
+
+void FlexGrid::markedChanged()
+{
+    m_model->markedChanged();
+}
+
 void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 {
     if (row == 0)

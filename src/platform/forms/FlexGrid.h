@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 namespace db { class Recordset; }
@@ -50,6 +51,11 @@ public:
     // This, showRow and Ctrl+End wait for rows still being read.
     void activateRow(int row);
     const RecordsetModel *recordsetModel() const { return m_model; }
+    // A column shown otherwise than as stored, and rows marked in the
+    // warning colours (RecordsetModel::setColumnText, setMarked).
+    void setColumnText(int col, std::function<QString(int record)> text);
+    void setMarked(std::function<bool(int record)> marked);
+    void markedChanged();
 
     // Row 0 of column `col` (1..N) is its header caption; other rows are read only.
     void setTextMatrix(int row, int col, const QString &text);

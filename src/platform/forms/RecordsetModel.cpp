@@ -1,6 +1,7 @@
 #include "RecordsetModel.h"
 
 #include "Recordset.h"
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
@@ -195,6 +196,34 @@ QString RecordsetModel::caption(int column) const
     return {};
 }
 
+void RecordsetModel::setColumnText(int column, ColumnText text)
+{
+    if (column < 1)
+        return;
+    if (column >= m_texts.size())
+        m_texts.resize(column + 1);
+    m_texts[column] = std::move(text);
+    if (m_shown > 0 && column <= m_fields)
+        emit dataChanged(index(0, column), index(m_shown - 1, column));
+}
+
+bool RecordsetModel::hasColumnText(int column) const
+{
+    return column >= 1 && column < m_texts.size() && m_texts[column];
+}
+
+void RecordsetModel::setMarked(std::function<bool(int record)> marked)
+{
+    m_marked = std::move(marked);
+    markedChanged();
+}
+
+void RecordsetModel::markedChanged()
+{
+    if (m_shown > 0)
+        emit dataChanged(index(0, 0), index(m_shown - 1, m_fields), {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
 QString RecordsetModel::cellText(int position, int column) const
 {
     return recordText(recordAt(position), column);
@@ -204,6 +233,8 @@ QString RecordsetModel::recordText(int record, int column) const
 {
     if (!m_rs || record < 0 || record >= m_records || column < 1 || column > m_fields)
         return {};
+    if (hasColumnText(column))
+        return m_texts[column](record);
     return plainText(m_rs->valueAt(record, column - 1), m_types[column - 1]);
 }
 
@@ -241,9 +272,16 @@ int RecordsetModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecordsetModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return cellText(m_top + index.row(), index.column());
+    if (role == Qt::DisplayRole)
+        return cellText(m_top + index.row(), index.column());
+    if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && m_marked) {
+        const int record = recordAt(m_top + index.row());
+        if (record >= 0 && m_marked(record))
+            return role == Qt::BackgroundRole ? QColor(255, 214, 214) : QColor(160, 0, 0);
+    }
+    return {};
 }
 
 QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, int role) const

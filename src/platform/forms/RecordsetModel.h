@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <vector>
 
 namespace db { class Recordset; }
@@ -60,6 +61,19 @@ public:
     void setCaption(int column, const QString &text);
     QString caption(int column) const;
 
+    // A column a window shows otherwise than as stored (a code by its name):
+    // `text` gives the text of a record's cell, which the find, the sort, the
+    // export and the print then read too. Kept across rebinding; an empty
+    // function shows the stored value again.
+    using ColumnText = std::function<QString(int record)>;
+    void setColumnText(int column, ColumnText text);
+    bool hasColumnText(int column) const;
+    // Records drawn in the warning colours (an entry that fails a check);
+    // kept across rebinding. markedChanged() repaints them after the
+    // function's answers change.
+    void setMarked(std::function<bool(int record)> marked);
+    void markedChanged();
+
     // The text a cell shows; `position` counts from 0 over the view's rows.
     QString cellText(int position, int column) const;
     // The text of a record's cell, in the recordset's order.
@@ -93,6 +107,8 @@ private:
     int m_fields = 0;
     QVector<db::FieldType> m_types;
     QVector<QString> m_captions;
+    QVector<ColumnText> m_texts;
+    std::function<bool(int record)> m_marked;
 };
 
 } // namespace forms

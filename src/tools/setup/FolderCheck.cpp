@@ -10,6 +10,7 @@
 #include "Sqlite.h"
 #include "OdbcIni.h"
 #include "ServerCheck.h"
+#include "HistoryComparison.h"
 
 #include "ComLibrary.h"
 #include "ComponentHost.h"
@@ -51,8 +52,9 @@ QString reinstall()
 
 } // namespace
 
-FolderCheck::FolderCheck(QString folder)
-    : m_folder(std::move(folder)), m_databasePath(m_folder + QStringLiteral("/vemo.mdb"))
+FolderCheck::FolderCheck(QString folder, QString serverBackup)
+    : m_folder(std::move(folder)), m_databasePath(m_folder + QStringLiteral("/vemo.mdb")),
+      m_serverBackup(std::move(serverBackup))
 {
 }
 
@@ -118,7 +120,7 @@ void FolderCheck::checkFolder()
 bool FolderCheck::checkDatabase()
 {
     if (!config::DeploymentSettings::personnelDsn().isEmpty()) {
-        const ServerCheck server(quotedPath(m_folder + QStringLiteral("/perlona-setup")));
+        const ServerCheck server(quotedPath(m_folder + QStringLiteral("/perlona-setup")), m_serverBackup);
         for (const ServerCheck::Line &l : server.run())
             report(!l.passed ? Result::Failed : l.warning ? Result::Warned : Result::Passed, l.what, l.detail, l.remedy);
         return server.opened();
@@ -191,6 +193,8 @@ void FolderCheck::checkHistory(db::Connection &connection)
         return;
     }
     QString detail = QStringLiteral("%1 条, 每一条都与它的摘要和上一条相符").arg(chain.entries);
+    if (!m_serverBackup.isEmpty())
+        detail += QStringLiteral("; 数据库不在服务器上, 不用 --server-backup, 而与 backup 文件夹中的副本核对");
     const QString folder = backup::Backup::folderFor(m_folder);
     for (const backup::BackupCopy &copy : backup::Backup::copies(folder)) {
         if (!copy.good)
@@ -198,17 +202,13 @@ void FolderCheck::checkHistory(db::Connection &connection)
         const QString name = QFileInfo(copy.path).fileName();
         try {
             const QList<QPair<qint64, QString>> kept = backup::PersonnelFile::historyChain(copy.path);
-            const history::BackupComparison c = history::compareWithBackup(connection, QVector(kept.begin(), kept.end()));
-            if (c.departure != 0 && !c.restored) {
-                report(Result::Failed, what,
-                       QStringLiteral("%1; 但最新的备份 %2 中的第 %3 条在数据库中已不同或不在: 修改记录在这份备份之后被改写过")
-                           .arg(detail, name)
-                           .arg(c.departure),
+            const HistoryComparison c = compareHistory(connection, QVector(kept.begin(), kept.end()), detail, name);
+            if (c.rewritten) {
+                report(Result::Failed, what, c.detail,
                        QStringLiteral("修改记录是证据: 不要改动数据库; 把 %1 和 %2 交给管理员核对").arg(m_databasePath, copy.path));
                 return;
             }
-            detail += c.restored ? QStringLiteral("; 从备份恢复过, 恢复的记录说明了与最新的备份 %1 的不同").arg(name)
-                                 : QStringLiteral("; 最新的备份 %1 中的 %2 条都在, 没有改动").arg(name).arg(kept.size());
+            detail = c.detail;
         } catch (const backup::BackupError &e) {
             detail += QStringLiteral("; 无法读取最新的备份 %1: %2").arg(name, e.message());
         } catch (const db::DbError &e) {

@@ -14,7 +14,9 @@ namespace setup {
 // line per check on stdout, each failure with what to do about it.
 class FolderCheck {
 public:
-    explicit FolderCheck(QString folder);
+    // `serverBackup`: a backup of the server's database (or a folder of
+    // them) whose history the server's is held against; empty: none.
+    explicit FolderCheck(QString folder, QString serverBackup = {});
     // Success when every check passed, else Failed.
     ExitCode run();
 
@@ -41,6 +43,7 @@ private:
 
     QString m_folder;
     QString m_databasePath;
+    QString m_serverBackup;
     bool m_failed = false;
 };
 

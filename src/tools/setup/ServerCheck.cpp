@@ -1,6 +1,9 @@
 #include "ServerCheck.h"
 
 #include "ChangeHistory.h"
+#include "HistoryComparison.h"
+#include "ServerBackup.h"
+#include "SetupError.h"
 
 #include "OdbcIni.h"
 
@@ -17,7 +20,10 @@
 
 namespace setup {
 
-ServerCheck::ServerCheck(QString setupCommand) : m_setupCommand(std::move(setupCommand)) {}
+ServerCheck::ServerCheck(QString setupCommand, QString serverBackup)
+    : m_setupCommand(std::move(setupCommand)), m_serverBackup(std::move(serverBackup))
+{
+}
 
 QString ServerCheck::rerun() const
 {
@@ -121,15 +127,31 @@ ServerCheck::Line ServerCheck::versionLine(db::Connection &connection)
     }
 }
 
-ServerCheck::Line ServerCheck::historyLine(db::Connection &connection)
+ServerCheck::Line ServerCheck::historyLine(db::Connection &connection) const
 {
     const QString what = QStringLiteral("修改记录");
     try {
         const history::ChainCheck chain = history::checkChain(connection);
         if (chain.firstBad != 0)
             return {false, what, chain.problem + QStringLiteral(": 修改记录在此之后被改动过"),
-                    QStringLiteral("修改记录是证据: 不要改动数据库; 请管理员与服务器的备份核对")};
-        return {true, what, QStringLiteral("%1 条, 每一条都与它的摘要和上一条相符").arg(chain.entries), {}};
+                    QStringLiteral("修改记录是证据: 不要改动数据库; 请管理员与服务器的备份核对 (%1 --check --server-backup 备份文件)")
+                        .arg(m_setupCommand)};
+        const QString detail = QStringLiteral("%1 条, 每一条都与它的摘要和上一条相符").arg(chain.entries);
+        if (m_serverBackup.isEmpty())
+            return {true, what,
+                    detail + QStringLiteral("; 未与备份核对: 用 --server-backup 指定 pg_dump 做的备份文件或其文件夹"), {}};
+        ServerBackup backup;
+        try {
+            backup = ServerBackup::newest(m_serverBackup);
+        } catch (const SetupError &e) {
+            return {true, what, detail + QStringLiteral("; 无法与备份核对: %1").arg(e.message()),
+                    QStringLiteral("确认 --server-backup 指的是 pg_dump 做的这个数据库的备份"), true};
+        }
+        const HistoryComparison c = compareHistory(connection, backup.chain(), detail, backup.file());
+        if (c.rewritten)
+            return {false, what, c.detail,
+                    QStringLiteral("修改记录是证据: 不要改动数据库; 请管理员把服务器上的数据库与 %1 核对").arg(backup.file())};
+        return {true, what, c.detail, {}};
     } catch (const db::DbError &e) {
         return {false, what, QStringLiteral("读不出修改记录: %1").arg(e.description()), {}};
     }

@@ -20,7 +20,9 @@ public:
         bool warning = false; // passed, but the operator should see to it
     };
     // `setupCommand` is the tool's command line for the program folder.
-    explicit ServerCheck(QString setupCommand);
+    // `serverBackup`: a pg_dump file of the database, or a folder of them,
+    // whose history the server's must still hold; empty: none is compared.
+    explicit ServerCheck(QString setupCommand, QString serverBackup = {});
     QVector<Line> run() const;
     // Whether the database opened, so that the checks that need it ran.
     bool opened() const { return m_opened; }
@@ -29,13 +31,14 @@ private:
     QString rerun() const;
     // The layout version on the server beside this program's.
     static Line versionLine(db::Connection &connection);
-    // The change history's chain (the server's backups are its own, so no
-    // copy is held against it here).
-    static Line historyLine(db::Connection &connection);
+    // The change history's chain, and the chain of the newest backup given
+    // (the server's backups are its administrator's, made with pg_dump).
+    Line historyLine(db::Connection &connection) const;
     // Whether the connection is encrypted and the server proven, as its host requires.
     Line encryptionLine(db::Connection &connection, const QString &dsn) const;
 
     QString m_setupCommand;
+    QString m_serverBackup;
     mutable bool m_opened = false;
 };
 

@@ -34,14 +34,16 @@ QString SetupOptions::usage()
     return QStringLiteral(
         "用法: perlona-setup [--folder DIR] [--demo] [--user NAME] [--password-file FILE]\n"
         "                    [--database-password-file FILE] [--force]\n"
-        "       perlona-setup [--folder DIR] --check\n"
+        "       perlona-setup [--folder DIR] --check [--server-backup PATH]\n"
         "  --folder DIR                   程序文件夹 (默认: 本工具所在文件夹)\n"
         "  --demo                         表为空时填入示例数据\n"
         "  --user NAME                    操作员用户名 (默认: admin)\n"
         "  --password-file FILE           操作员密码 (文件第一行)\n"
         "  --database-password-file FILE  数据库密码 (文件第一行)\n"
         "  --force                        数据库已存在时: 保留数据, 重置数据库密码和操作员账户\n"
-        "  --check                        只检查程序文件夹, 每项一行, 有失败时退出码非零\n")
+        "  --check                        只检查程序文件夹, 每项一行, 有失败时退出码非零\n"
+        "  --server-backup PATH           与 --check 同用, 数据库在服务器上时: 修改记录与 pg_dump 做的\n"
+        "                                 备份 PATH (或文件夹 PATH 中最新的一份) 核对\n")
         + BackupCommands::usage() + QStringLiteral("\n") + ServerOptions::usage();
 }
 
@@ -58,8 +60,9 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
                                            QStringLiteral("FILE"));
     const QCommandLineOption forceOpt(QStringLiteral("force"));
     const QCommandLineOption checkOpt(QStringLiteral("check"));
+    const QCommandLineOption serverBackupOpt(QStringLiteral("server-backup"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, checkOpt, helpOpt});
+    parser.addOptions({folderOpt, demoOpt, userOpt, passwordOpt, dbPasswordOpt, forceOpt, checkOpt, serverBackupOpt, helpOpt});
     BackupCommands::addOptions(parser);
     const ServerOptions::Parser serverParser(parser);
     if (!parser.parse(arguments))
@@ -84,7 +87,15 @@ SetupOptions SetupOptions::parse(const QStringList &arguments, const QString &de
                 bad(QStringLiteral("--check 不能与 --%1 同用").arg(opt->names().first()));
         }
     }
-    for (const QCommandLineOption *opt : {&folderOpt, &userOpt, &passwordOpt, &dbPasswordOpt}) {
+    if (parser.isSet(serverBackupOpt)) {
+        if (!options.check)
+            bad(QStringLiteral("--server-backup 只能与 --check 同用"));
+        options.serverBackup = parser.value(serverBackupOpt);
+        if (options.serverBackup.isEmpty())
+            bad(QStringLiteral("--server-backup: 路径为空"));
+        options.serverBackup = QDir::cleanPath(QFileInfo(options.serverBackup).absoluteFilePath());
+    }
+    for (const QCommandLineOption *opt : {&folderOpt, &userOpt, &passwordOpt, &dbPasswordOpt, &serverBackupOpt}) {
         if (parser.values(*opt).size() > 1)
             bad(QStringLiteral("--%1 只能给一次").arg(opt->names().first()));
     }

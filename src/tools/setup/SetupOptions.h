@@ -15,6 +15,7 @@ struct SetupOptions {
     bool force = false;
     bool help = false;
     bool check = false;            // only check the folder
+    QString serverBackup;          // with check: a server backup (file or folder) to hold the history against
     QString user = QStringLiteral("admin");
     QString passwordFile;          // empty: prompt or random
     QString databasePasswordFile;  // empty: kept setting or random

@@ -79,7 +79,7 @@ ExitCode SetupTool::run()
         return Success;
     }
     if (m_options.check)
-        return FolderCheck(m_options.folder).run();
+        return FolderCheck(m_options.folder, m_options.serverBackup).run();
     if (m_options.backups.any())
         return BackupCommands::run(m_options);
     try {
