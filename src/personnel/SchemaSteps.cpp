@@ -11,6 +11,7 @@
 
 #include "SchemaVersion.h"
 
+#include "Dialect.h"
 #include "PersonnelSchema.h"
 #include "PersonnelTables.h"
 #include "PostgresSchema.h"
@@ -227,6 +228,20 @@ void serverChainStep(SchemaChange &change)
                               " when (new.ixh is null) execute function perlona_chain_entry()"));
 }
 
+// Version 8: on the server, an index of the salary rows whose net pay is not
+// what the rule makes of their amounts. A recomputation reads and writes
+// those rows while every save of the table waits for it: through the index
+// it finds them without reading the table. The rule is named here as it
+// stood, so the step stays what it was.
+void netPayDueStep(SchemaChange &change)
+{
+    if (!change.onServer())
+        return;
+    const QString rule = QStringLiteral("(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)");
+    change.run(QStringLiteral("create index tbyggz_fsfgz_due on tbyggz (rowid) where %1")
+                   .arg(db::Dialect::postgres().differs(QStringLiteral("fsfgz"), rule)));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &schemaSteps()
@@ -239,6 +254,7 @@ const QVector<SchemaStep> &schemaSteps()
         {QStringLiteral("服务器变更记录"), changeLogStep}, // version 5
         {QStringLiteral("工资报表索引"), payrollReportIndexStep}, // version 6
         {QStringLiteral("服务器修改记录链"), serverChainStep}, // version 7
+        {QStringLiteral("服务器实发工资待算索引"), netPayDueStep}, // version 8
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;
