@@ -187,7 +187,7 @@ void frmXgjl::showPage(qint64 below)
     ui->MSHF->setUserResizableColumns(true);
     ui->MSHF->setColWidth(0, 0);
     // In pixels: the changes get the room, the digests lie past them.
-    const int widths[] = {45, 125, 75, 95, 65, 100, 70, 40, 420, 300};
+    const int widths[] = {45, 140, 75, 90, 60, 100, 70, 40, 420, 300};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ui->MSHF->setColWidth(c + 1, widths[c] * 15);
     const int rows = m_rs.recordCount();
@@ -215,7 +215,7 @@ void frmXgjl::showChanges()
     const int row = m_rs.isOpen() && m_rs.recordCount() > 0 ? qMax(1, ui->MSHF->recordOf(ui->MSHF->Row())) : 0;
     const QVector<history::ChangeLine> changes = changesOf(row);
     const bool bad = row > 0 && m_bad != 0 && m_rs.valueAt(row - 1, 0).toLongLong() == m_bad;
-    ui->Label4->setText(bad ? QStringLiteral("所选修改的原值与新值 (此条与修改记录的摘要不符, 下面是数据库中现在的内容)")
+    ui->Label4->setText(bad ? QStringLiteral("所选修改的原值与新值 (此条与修改记录的摘要不符: 下面是数据库中现在的内容, 不一定是当时的修改)")
                             : QStringLiteral("所选修改的原值与新值"));
     ui->Label4->setStyleSheet(bad ? QStringLiteral("color: #a00000;") : QString());
     ui->tblChanges->setRowCount(int(changes.size()));
@@ -255,8 +255,8 @@ void frmXgjl::chainChecked(const history::ChainCheck &verdict)
                                  : QStringLiteral("修改记录已校验: 共 %1 条, 每一条都与它的摘要和上一条相符").arg(verdict.entries));
     } else {
         ui->lbChain->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
-        ui->lbChain->setText(QStringLiteral("修改记录被改动过: %1。此条在表中标为红色, 请管理员运行 perlona-setup --check "
-                                            "并与备份核对 <a href=\"#\">查看此条</a>")
+        ui->lbChain->setText(QStringLiteral("修改记录被改动过: %1。此条标为红色 <a href=\"#\">查看此条</a><br>"
+                                            "修改记录是证据: 请管理员运行 perlona-setup --check 与备份核对")
                                  .arg(verdict.problem.toHtmlEscaped()));
     }
     ui->MSHF->markedChanged();

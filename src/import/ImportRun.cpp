@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Transaction.h"
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -38,6 +39,33 @@ QVector<QVariant> rowOf(const QVector<QVariant> &values, const QVector<int> &col
     return row;
 }
 
+// The row as its statement takes it, a date already the "yyyy-MM-dd" text
+// that binding a date makes on either engine: made on the reading thread,
+// the writing thread only binds it.
+QVector<QVariant> boundRow(const QVector<QVariant> &values, const QVector<int> &columns)
+{
+    QVector<QVariant> row = rowOf(values, columns);
+    for (QVariant &v : row) {
+        if (v.typeId() != QMetaType::QDate)
+            continue;
+        const QDate d = v.toDate();
+        if (d.year() < 1 || d.year() > 9999)
+            continue;
+        char16_t text[10];
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char16_t(u'0' + value % 10);
+        };
+        put(0, d.year(), 4);
+        text[4] = u'-';
+        put(5, d.month(), 2);
+        text[7] = u'-';
+        put(8, d.day(), 2);
+        v = QString::fromUtf16(text, 10);
+    }
+    return row;
+}
+
 // A row of a batch that the database refused.
 struct RowFailure {
     qint64 number;
@@ -51,25 +79,83 @@ struct Counts {
     qsizetype refusedRows;
 };
 
+// A queue from one thread to another of `most` items at most: the giver
+// waits for room, the taker for items, until the giver closes it (no more
+// items) or the taker stops it (no more wanted).
+template <class T> class Handoff {
+public:
+    explicit Handoff(size_t most) : m_most(most) {}
+
+    // False once the taker has stopped.
+    bool give(T item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_items.size() < m_most || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_items.push_back(std::move(item));
+        const bool first = m_items.size() == 1;
+        lock.unlock();
+        if (first)
+            m_changed.notify_all();
+        return true;
+    }
+    // Every item given so far into `taken` (empty); false when none is left
+    // and none will come.
+    bool takeAll(std::deque<T> &taken)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_items.empty() || m_closed || m_stopped; });
+        if (m_stopped)
+            return false;
+        taken.swap(m_items);
+        lock.unlock();
+        m_changed.notify_all(); // room again
+        return !taken.empty();
+    }
+    void close() { set(m_closed); }
+    void stop() { set(m_stopped); }
+
+private:
+    void set(bool &flag)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            flag = true;
+        }
+        m_changed.notify_all();
+    }
+
+    const size_t m_most;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    bool m_closed = false, m_stopped = false;
+};
+
 // Reads and judges the rows on a thread of its own while the caller writes
 // the rows before them: reading, judging and writing take their turns no
-// longer. The reader and the judge are that thread's alone until it ends.
+// longer. The reader, the judge and what `prepare` touches are that
+// thread's alone until it ends.
 class JudgedRows {
 public:
     struct Item {
         SheetRow row;
-        Verdict verdict; // for a row that is not empty
-        qint64 position; // the reader's, after the row
+        Verdict verdict;           // for a row that is not empty
+        qint64 position;           // the reader's, after the row
+        QVector<QVariant> values;  // what `prepare` made of it
     };
+    using Prepare = std::function<void(Item &)>;
 
-    JudgedRows(SheetReader &reader, RowJudge &judge) : m_thread([this, &reader, &judge] { run(reader, judge); }) {}
+    // `prepare` is called on the reading thread for each row that is not
+    // empty, once it is judged, in the file's order.
+    JudgedRows(SheetReader &reader, RowJudge &judge, Prepare prepare)
+        : m_prepare(std::move(prepare)), m_thread([this, &reader, &judge] { run(reader, judge); })
+    {
+    }
     ~JudgedRows()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_changed.notify_all();
+        m_items.stop();
         m_thread.join();
     }
 
@@ -77,16 +163,10 @@ public:
     // reading it threw, where it threw.
     bool next(Item &item)
     {
-        if (m_taken.empty()) {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_items.empty() || m_done; });
-            m_taken.swap(m_items);
-            if (m_taken.empty() && m_failure)
+        if (m_taken.empty() && !m_items.takeAll(m_taken)) {
+            if (m_failure)
                 std::rethrow_exception(std::exchange(m_failure, nullptr));
-            lock.unlock();
-            m_changed.notify_all(); // room again
-            if (m_taken.empty())
-                return false;
+            return false;
         }
         item = std::move(m_taken.front());
         m_taken.pop_front();
@@ -94,42 +174,78 @@ public:
     }
 
 private:
-    static constexpr size_t Ahead = 1024; // rows read ahead at most
-
     void run(SheetReader &reader, RowJudge &judge)
     {
         try {
             SheetRow row;
             while (reader.next(row)) {
-                Item item{std::move(row), {}, reader.position()};
-                if (!item.row.isEmpty())
+                Item item{std::move(row), {}, reader.position(), {}};
+                if (!item.row.isEmpty()) {
                     item.verdict = judge.judge(item.row);
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_items.size() < Ahead || m_stopped; });
-                if (m_stopped)
-                    return;
-                m_items.push_back(std::move(item));
-                if (m_items.size() == 1) {
-                    lock.unlock();
-                    m_changed.notify_all();
+                    m_prepare(item);
                 }
+                if (!m_items.give(std::move(item)))
+                    return;
             }
         } catch (...) {
-            const std::lock_guard lock(m_mutex);
-            m_failure = std::current_exception();
+            m_failure = std::current_exception(); // the taker reads it once the queue is closed
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_changed.notify_all();
+        m_items.close();
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Item> m_items, m_taken;
-    bool m_done = false, m_stopped = false;
+    Prepare m_prepare;
+    Handoff<Item> m_items{1024}; // rows read ahead at most
+    std::deque<Item> m_taken;
     std::exception_ptr m_failure;
+    std::thread m_thread; // last: it starts once the rest stands
+};
+
+// A digest of rows made on a thread of its own, in the order they are
+// added, so that the one who adds them does not wait for the hash.
+class DigestedRows {
+public:
+    DigestedRows() : m_thread([this] { run(); }) {}
+    ~DigestedRows()
+    {
+        if (m_thread.joinable()) {
+            m_chunks.stop();
+            m_thread.join();
+        }
+    }
+
+    void add(QVector<QVariant> row)
+    {
+        m_chunk.push_back(std::move(row));
+        if (m_chunk.size() >= ChunkRows)
+            m_chunks.give(std::exchange(m_chunk, {}));
+    }
+    // Ends the digest once every row added is in it.
+    QString hex()
+    {
+        if (!m_chunk.empty())
+            m_chunks.give(std::exchange(m_chunk, {}));
+        m_chunks.close();
+        m_thread.join();
+        return m_digest.hex();
+    }
+
+private:
+    static constexpr size_t ChunkRows = 256; // handed over at a time
+
+    void run()
+    {
+        std::deque<std::vector<QVector<QVariant>>> taken;
+        while (m_chunks.takeAll(taken)) {
+            for (const auto &chunk : taken)
+                for (const QVector<QVariant> &row : chunk)
+                    m_digest.add(row);
+            taken.clear();
+        }
+    }
+
+    history::RowDigest m_digest; // the thread's until it ends
+    std::vector<QVector<QVariant>> m_chunk;
+    Handoff<std::vector<QVector<QVariant>>> m_chunks{8};
     std::thread m_thread; // last: it starts once the rest stands
 };
 
@@ -237,7 +353,6 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     QVector<int> mapping = options.mapping.isEmpty() ? target.match(header) : options.mapping;
     mapping.resize(header.cells.size(), -1);
     s.refusedRows.header = header;
-    RowJudge judge(target, mapping, options.existing, connection);
 
     // The statements name the mapped columns only: a column the file lacks
     // keeps what it holds (an update) or stays empty (an insert).
@@ -261,13 +376,18 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
     db::Transaction transaction(connection, {target.setup.table});
+    // The names in the table as the transaction holds them, none added since.
+    RowJudge judge(target, mapping, options.existing, connection);
     db::Command insert(connection), update(connection), insertMany(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
     old.setText(QStringLiteral("select %1 from %2 where vcxm=?").arg(updated.join(QLatin1Char(',')), target.setup.table));
     // The import is one entry: the rows it wrote, a digest of what the
-    // updated rows held before and of what was written.
-    history::RowDigest before, after;
+    // updated rows held before and of what was written. What was written is
+    // handed to the digest as the reading thread prepares the rows, off the
+    // writing path, and read once that thread has ended.
+    history::RowDigest before;
+    DigestedRows after;
     // Ready rows are inserted a batch at a time, one statement for many rows
     // (under the 999 parameters older engines allow): one parse per batch.
     // Should a batch fail (a failed statement is undone whole, on the server
@@ -318,8 +438,20 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
         }
         batch.clear();
     };
+    const auto prepare = [&](JudgedRows::Item &item) {
+        const Verdict &v = item.verdict;
+        if (v.kind == Verdict::Ready) {
+            item.values = boundRow(v.values, insertColumns);
+            after.add(item.values);
+        } else if (v.kind == Verdict::Update && !updated.isEmpty()) {
+            // Each stored row that the update changes, as it will hold.
+            const QVector<QVariant> values = rowOf(v.values, updateColumns);
+            for (qsizetype i = 0; i < v.storedNames.size(); ++i)
+                after.add(values);
+        }
+    };
     const qint64 size = reader.size();
-    JudgedRows rows(reader, judge);
+    JudgedRows rows(reader, judge, prepare);
     JudgedRows::Item item;
     int sinceProgress = 0;
     while (rows.next(item)) {
@@ -344,9 +476,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                 ++s.skipped;
                 break;
             case Verdict::Ready: {
-                QVector<QVariant> values = rowOf(v.values, insertColumns);
-                after.add(values);
-                batch.push_back({row.number, std::move(values),
+                batch.push_back({row.number, std::move(item.values),
                                  {s.added, s.updated, s.skipped, s.refused, s.refusedRows.rows.size()}});
                 if (int(batch.size()) == perBatch)
                     flush();
@@ -358,6 +488,8 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                     ++s.skipped; // nothing in the file but the name
                     break;
                 }
+                // A name stored alike on several rows is one statement for them all.
+                v.storedNames.removeDuplicates();
                 for (const QString &stored : v.storedNames) {
                     old.clearParameters();
                     old.addParameter(stored);
@@ -368,7 +500,6 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                             values << held.valueAt(r, c);
                         before.add(values);
                     }
-                    after.add(rowOf(v.values, updateColumns));
                     update.clearParameters();
                     for (int c : updateColumns)
                         update.addParameter(v.values.at(c));

@@ -14,7 +14,7 @@ struct Verdict {
     Kind kind = Ready;
     QString reason;          // for the operator: why refused or skipped
     QVector<QVariant> values; // by column of the target's setup, as stored; invalid: not imported
-    QStringList storedNames; // Update: the names of the rows it changes, as stored
+    QStringList storedNames; // Update: the name of each row it changes, as stored
     static QString word(Kind kind); // 可以导入, 更新, 跳过, 拒绝
 };
 

@@ -294,12 +294,11 @@ TEST_P(HistoryWindow, EntriesReadInTheWindowsWordsInTheGridThePaneAndTheExport)
     }
 
     // The export writes what the grid shows.
-    const QString path = env.root() + QStringLiteral("/修改记录.csv");
+    QString path = env.root() + QStringLiteral("/修改记录.csv");
     data::GridTools::setFileChooser([&](QWidget *, const QString &, const QString &, QString *) { return path; });
     data::GridTools *tools = data::GridTools::of(grid);
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->exportRows(data::GridTools::Format::Csv), path);
-    data::GridTools::setFileChooser({});
     const QJsonArray csv = readback::csv(path);
     ASSERT_EQ(csv.size(), cases.size() + 1);
     EXPECT_EQ(csv[0].toArray()[5].toString(), QStringLiteral("表"));
@@ -309,6 +308,17 @@ TEST_P(HistoryWindow, EntriesReadInTheWindowsWordsInTheGridThePaneAndTheExport)
         EXPECT_EQ(line[5].toString(), cases[i].table);
         EXPECT_EQ(line[8].toString(), cases[i].summary);
     }
+    // The printed page too, as poppler reads it.
+    path = env.root() + QStringLiteral("/修改记录.pdf");
+    EXPECT_EQ(tools->exportRows(data::GridTools::Format::Pdf), path);
+    data::GridTools::setFileChooser({});
+    const QString printed =
+        testsupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).out;
+    for (const QString &shown : {QStringLiteral("员工工资信息"), QStringLiteral("登录密码修改"), QStringLiteral("密码: 已修改"),
+                                 QStringLiteral("整个数据库")})
+        EXPECT_TRUE(printed.contains(shown)) << shown.toStdString() << "\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("tbyggz"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("[["))) << printed.toStdString();
 
     // The filter offers the windows' names.
     auto *tables = form.get<QComboBox>(QStringLiteral("cboVcbm"));

@@ -1,5 +1,8 @@
+#include "ChangeHistory.h"
+#include "Command.h"
 #include "CsvReader.h"
 #include "ImportRun.h"
+#include "Recordset.h"
 #include "PersonnelFixture.h"
 #include "TestFiles.h"
 #include "PhotoFolder.h"
@@ -274,6 +277,54 @@ TEST_P(ImportOnEngine, ARowTheDatabaseRefusesIsNamedAndNothingIsWritten)
     EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz where vcxm = '员工150'")).toDouble(), 1150.0);
 }
 
+TEST_P(ImportOnEngine, TheHistoryEntryDigestsTheRowsAsStoredBeforeAndAfter)
+{
+    // 李四 is stored on two rows alike (no unique key): both are updated, each
+    // once, and the digest holds each of them before and after.
+    dropSalaryUniqueKey();
+    for (const auto &[name, department, pay, bonus] :
+         {std::tuple{"李四", "人事部", 3000, 1}, std::tuple{"李四", "人事部", 3000, 2}, std::tuple{"王五", "财务部", 5000, 3}})
+        exec(QStringLiteral("insert into tbyggz (vcxm, vcssbm, fdx, fbt) values (?,?,?,?)"),
+             {QString::fromUtf8(name), QString::fromUtf8(department), double(pay), double(bonus)});
+    // The columns the file names, as the table holds them, a row per stored row.
+    const auto stored = [&](const QString &columns, const char *name, history::RowDigest &digest) {
+        db::Command read(connection);
+        read.setText(QStringLiteral("select %1 from tbyggz where vcxm=?").arg(columns));
+        read.addParameter(QString::fromUtf8(name));
+        const db::Recordset rows = read.executeQuery();
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QVector<QVariant> values;
+            for (int c = 0; c < columns.count(QLatin1Char(',')) + 1; ++c)
+                values << rows.valueAt(r, c);
+            digest.add(values);
+        }
+        return rows.recordCount();
+    };
+    history::RowDigest before, after;
+    stored(QStringLiteral("fdx,vcssbm"), "李四", before);
+    stored(QStringLiteral("fdx,vcssbm"), "王五", before);
+
+    ImportOptions update;
+    update.existing = RowJudge::Existing::Update;
+    const QString path = file(QStringLiteral("pay.csv"), "vcxm,fdx,vcssbm\n新人1,100,销售部\n李四,3300,\n坏,很多,x\n"
+                                                         "王五,5500,财务部\n新人2,200,人事部\n");
+    const ImportSummary s = run(path, ImportTarget::Salaries, update);
+    ASSERT_TRUE(s.written) << s.failure.toStdString();
+    EXPECT_EQ(s.text(), QStringLiteral("新增 2 行,更新 2 行,跳过 0 行,拒绝 1 行。"));
+    EXPECT_EQ(column(QStringLiteral("select fbt from tbyggz where vcxm='李四' and fdx=3300 order by fbt")),
+              (QVariantList{1.0, 2.0}));
+
+    // What was written, in the file's order.
+    EXPECT_EQ(stored(QStringLiteral("vcxm,fdx,vcssbm"), "新人1", after), 1);
+    EXPECT_EQ(stored(QStringLiteral("fdx,vcssbm"), "李四", after), 2);
+    EXPECT_EQ(stored(QStringLiteral("fdx,vcssbm"), "王五", after), 1);
+    EXPECT_EQ(stored(QStringLiteral("vcxm,fdx,vcssbm"), "新人2", after), 1);
+    const QVector<history::Entry> entries = history::page(connection, {}, 0, 10);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].rows, 4);
+    EXPECT_EQ(entries[0].digest.toStdString(), history::beforeAfter(before.hex(), after.hex()).toStdString());
+}
+
 TEST(DateText, ReadsAsTheFormatParserReadsIt)
 {
     // The forms read without Qt's format parser give what it gives, and the
@@ -311,6 +362,29 @@ TEST_P(ImportOnEngine, XlsxCellsTakeTheirTypesIntoTheTable)
     EXPECT_EQ(s.added, 1);
     EXPECT_EQ(scalar(QStringLiteral("select fdx from tbyggz")).toDouble(), 1234.5);
     EXPECT_EQ(scalar(QStringLiteral("select fbt from tbyggz")).toDouble(), 7.0);
+}
+
+TEST_P(ImportOnEngine, DatesAreStoredAsADateBoxStoresThem)
+{
+    // The same days bound as dates, as the windows save them, beside the import.
+    const QVector<std::pair<const char *, QDate>> days{
+        {"1980-11-2", QDate(1980, 11, 2)}, {"2004年5月3日", QDate(2004, 5, 3)}, {"0999/1/9", QDate(999, 1, 9)}};
+    QByteArray csv = "员工编号,员工姓名,出生日期\n";
+    for (int i = 0; i < days.size(); ++i) {
+        csv += QByteArray::number(i) + ",导入" + QByteArray::number(i) + "," + days[i].first + "\n";
+        exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, dcsrq) values (?,?,?)"),
+             {QStringLiteral("B%1").arg(i), QStringLiteral("保存%1").arg(i), days[i].second});
+    }
+    const ImportSummary s = run(file(QStringLiteral("days.csv"), csv), ImportTarget::Employees);
+    ASSERT_EQ(s.added, 3) << s.text().toStdString();
+    for (int i = 0; i < days.size(); ++i) {
+        const auto stored = [&](const QString &name) {
+            return scalar(QStringLiteral("select cast(dcsrq as text) from tbygjbxx where vcxm=?"), {name}).toString();
+        };
+        EXPECT_EQ(stored(QStringLiteral("导入%1").arg(i)), stored(QStringLiteral("保存%1").arg(i))) << days[i].first;
+        EXPECT_EQ(scalar(QStringLiteral("select dcsrq from tbygjbxx where vcxm=?"), {QStringLiteral("导入%1").arg(i)}).toDate(),
+                  days[i].second);
+    }
 }
 
 TEST_P(ImportOnEngine, PhotosFromAFolderGoToTheEmployeesTheyAreNamedAfter)
