@@ -130,12 +130,31 @@ void addPie(QChart &chart, const ChartData &data)
     chart.legend()->setVisible(false);
 }
 
+// The values as labels over the points, unless the lines are many or two
+// pass so close at some category that their labels would lie over each
+// other: the values stay on hover and in the table.
+bool lineLabelsApart(const ChartData &data, const QValueAxis &axis)
+{
+    constexpr int MostLabelledLines = 3;
+    constexpr double LabelHeight = 0.06; // of the axis span, at the window's height
+    if (data.series.size() > MostLabelledLines)
+        return false;
+    const double closest = LabelHeight * (axis.max() - axis.min());
+    for (int c = 0; c < data.categories.size(); ++c)
+        for (int i = 0; i < data.series.size(); ++i)
+            for (int j = i + 1; j < data.series.size(); ++j)
+                if (std::abs(data.series[i].values.value(c) - data.series[j].values.value(c)) < closest)
+                    return false;
+    return true;
+}
+
 void addLines(QChart &chart, const ChartData &data)
 {
     QBarCategoryAxis *x = categoryAxis(data);
     QValueAxis *y = valueAxis(data);
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
+    const bool labels = lineLabelsApart(data, *y);
     for (int i = 0; i < data.series.size(); ++i) {
         const ChartData::Series &s = data.series[i];
         auto *line = new QLineSeries;
@@ -146,7 +165,7 @@ void addLines(QChart &chart, const ChartData &data)
         QPen pen(seriesColour(i), 2.5, i % 3 == 0 ? Qt::SolidLine : i % 3 == 1 ? Qt::DashLine : Qt::DotLine);
         line->setPen(pen);
         line->setPointsVisible(true);
-        line->setPointLabelsVisible(data.series.size() <= 3);
+        line->setPointLabelsVisible(labels);
         line->setPointLabelsFormat(QStringLiteral("@yPoint"));
         line->setPointLabelsFont(chartFont(8));
         line->setPointLabelsClipping(false);

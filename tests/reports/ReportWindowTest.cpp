@@ -291,4 +291,36 @@ TEST(ReportChart, TheSeriesColoursStayApartInGrey)
     }
 }
 
+// Lines that pass close by each other drop their value labels, which would
+// lie over each other; apart, or alone, they keep them.
+TEST(ReportChart, LinesKeepTheirValueLabelsOnlyWhereTheyDoNotOverlap)
+{
+    const reports::ReportInfo &trend = reports::info(Report::NetPayByMonthAndDepartment);
+    const struct {
+        const char *name;
+        QVector<QVector<double>> lines;
+        bool labels;
+    } cases[] = {
+        {"one line", {{25848, 25848}}, true},
+        {"far apart", {{30580, 30580}, {10000, 12000}}, true},
+        {"close in one month", {{30580, 25848}, {10000, 25640}}, false},
+        {"the same", {{500, 600}, {500, 600}}, false},
+        {"four lines", {{100, 100}, {2000, 2000}, {4000, 4000}, {6000, 6000}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports::ChartData data;
+        data.categories = {QStringLiteral("2026-11"), QStringLiteral("2026-12")};
+        for (int i = 0; i < c.lines.size(); ++i)
+            data.series.append({QStringLiteral("部门%1").arg(i), c.lines[i]});
+        const std::unique_ptr<QChart> chart = reports::makeChart(trend, data, trend.title);
+        ASSERT_EQ(chart->series().size(), c.lines.size());
+        for (QAbstractSeries *s : chart->series()) {
+            auto *line = qobject_cast<QLineSeries *>(s);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->pointLabelsVisible(), c.labels) << line->name().toStdString();
+        }
+    }
+}
+
 } // namespace

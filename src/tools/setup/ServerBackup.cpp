@@ -116,23 +116,29 @@ ServerBackup::Chain ServerBackup::historyChain(const QString &file)
                                                  QStringLiteral("--file=-"), QFileInfo(file).absoluteFilePath()});
     if (!restore.waitForStarted())
         refuse(QStringLiteral("无法运行 pg_restore (PostgreSQL 的客户端程序): %1").arg(restore.errorString()));
-    bool done = false;
-    while (!done) {
+    // Read to the end: a pipe closed early would stop pg_restore with a signal.
+    const auto takeLines = [&] {
+        while (restore.canReadLine()) {
+            QByteArray line = restore.readLine();
+            line.chop(1);
+            reader.take(line);
+        }
+    };
+    for (;;) {
+        takeLines();
+        if (restore.state() == QProcess::NotRunning) {
+            takeLines();
+            if (const QByteArray last = restore.readAll(); !last.isEmpty())
+                reader.take(last);
+            break;
+        }
         // A minute without a line is a pg_restore that hangs.
-        if (!restore.canReadLine() && !restore.waitForReadyRead(60000) && restore.state() != QProcess::NotRunning) {
+        if (!restore.waitForReadyRead(60000) && restore.state() != QProcess::NotRunning) {
             restore.kill();
             restore.waitForFinished();
             refuse(QStringLiteral("pg_restore 读 %1 超过一分钟没有输出").arg(file));
         }
-        while (restore.canReadLine() && !done) {
-            QByteArray line = restore.readLine();
-            line.chop(1);
-            done = !reader.take(line);
-        }
-        if (restore.state() == QProcess::NotRunning && !restore.canReadLine())
-            break;
     }
-    restore.closeReadChannel(QProcess::StandardOutput);
     restore.waitForFinished(-1);
     if (restore.exitStatus() != QProcess::NormalExit || restore.exitCode() != 0)
         refuse(QStringLiteral("pg_restore 读不了 %1: %2")
