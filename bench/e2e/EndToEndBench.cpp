@@ -761,11 +761,11 @@ private:
     Point at(const char *name) { return m_x.screen(m_salary, centreOf(SalaryUi, QString::fromLatin1(name))); }
     template <class Input> void timed(const std::string &what, Window w, Input &&input)
     {
-        fprintf(stderr, "%d rows: %s\n", m_rows, what.c_str());
         const auto start = Clock::now();
         input();
         m_x.idle(w);
         m_f.ours[what].push_back(std::max(0.0, since(start) - m_baseline));
+        fprintf(stderr, "%d rows: %s %.2f ms\n", m_rows, what.c_str(), m_f.ours[what].back() * 1000);
     }
     template <class Work> void raw(const std::string &what, Work &&work)
     {

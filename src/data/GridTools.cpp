@@ -127,37 +127,8 @@ GridTools::GridTools(forms::FlexGrid *grid, QWidget *window) : QObject(grid), m_
     shortcut(QKeySequence(Qt::Key_F3), [this] { findNext(); });
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findPrevious(); });
 
-    // The bar lies over the grid's lower rows; the window keeps its size.
-    m_bar = new QFrame(grid);
-    m_bar->setObjectName(QStringLiteral("findBar"));
-    static_cast<QFrame *>(m_bar)->setFrameShape(QFrame::StyledPanel);
-    m_bar->setAutoFillBackground(true);
-    auto *layout = new QHBoxLayout(m_bar);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(4);
-    layout->addWidget(new QLabel(QStringLiteral("查找:"), m_bar));
-    m_findBox = new QLineEdit(m_bar);
-    m_findBox->setObjectName(QStringLiteral("findText"));
-    m_findBox->setPlaceholderText(QStringLiteral("输入要找的内容"));
-    m_findBox->setClearButtonEnabled(true);
-    m_findBox->installEventFilter(this);
-    layout->addWidget(m_findBox, 1);
-    m_count = new QLabel(m_bar);
-    m_count->setObjectName(QStringLiteral("findCount"));
-    layout->addWidget(m_count);
-    const auto button = [this, layout](const QString &text, const QString &tip, auto action) {
-        auto *b = new QToolButton(m_bar);
-        b->setText(text);
-        b->setToolTip(tip);
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, action);
-        layout->addWidget(b);
-    };
-    button(QStringLiteral("▲"), QStringLiteral("上一条 (Shift+F3)"), [this] { findPrevious(); });
-    button(QStringLiteral("▼"), QStringLiteral("下一条 (F3)"), [this] { findNext(); });
-    button(QStringLiteral("✕"), QStringLiteral("关闭查找 (Esc)"), [this] { clearFind(); });
-    connect(m_findBox, &QLineEdit::textChanged, this, &GridTools::setFindText);
-    m_bar->hide();
+    // The find bar is made when it is first asked for: its controls cost a
+    // window's first open several milliseconds.
 }
 
 GridTools::~GridTools() = default;
@@ -207,6 +178,43 @@ QString GridTools::currentKey() const
     return {};
 }
 
+void GridTools::makeFindBar()
+{
+    if (m_bar)
+        return;
+    // The bar lies over the grid's lower rows; the window keeps its size.
+    m_bar = new QFrame(m_grid);
+    m_bar->setObjectName(QStringLiteral("findBar"));
+    static_cast<QFrame *>(m_bar)->setFrameShape(QFrame::StyledPanel);
+    m_bar->setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(m_bar);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new QLabel(QStringLiteral("查找:"), m_bar));
+    m_findBox = new QLineEdit(m_bar);
+    m_findBox->setObjectName(QStringLiteral("findText"));
+    m_findBox->setPlaceholderText(QStringLiteral("输入要找的内容"));
+    m_findBox->setClearButtonEnabled(true);
+    m_findBox->installEventFilter(this);
+    layout->addWidget(m_findBox, 1);
+    m_count = new QLabel(m_bar);
+    m_count->setObjectName(QStringLiteral("findCount"));
+    layout->addWidget(m_count);
+    const auto button = [this, layout](const QString &text, const QString &tip, auto action) {
+        auto *b = new QToolButton(m_bar);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, action);
+        layout->addWidget(b);
+    };
+    button(QStringLiteral("▲"), QStringLiteral("上一条 (Shift+F3)"), [this] { findPrevious(); });
+    button(QStringLiteral("▼"), QStringLiteral("下一条 (F3)"), [this] { findNext(); });
+    button(QStringLiteral("✕"), QStringLiteral("关闭查找 (Esc)"), [this] { clearFind(); });
+    connect(m_findBox, &QLineEdit::textChanged, this, &GridTools::setFindText);
+    m_bar->hide();
+}
+
 QWidget *GridTools::findBar() const
 {
     return m_bar;
@@ -214,12 +222,12 @@ QWidget *GridTools::findBar() const
 
 QString GridTools::findText() const
 {
-    return m_findBox->text();
+    return m_findBox ? m_findBox->text() : QString();
 }
 
 QString GridTools::findCountText() const
 {
-    return m_count->text();
+    return m_count ? m_count->text() : QString();
 }
 
 void GridTools::placeFindBar()
@@ -240,6 +248,7 @@ void GridTools::placeFindBar()
 
 void GridTools::showFindBar()
 {
+    makeFindBar();
     placeFindBar();
     m_bar->show();
     updateCount();
@@ -249,6 +258,7 @@ void GridTools::showFindBar()
 
 void GridTools::setFindText(const QString &text)
 {
+    makeFindBar();
     if (m_findBox->text() != text) {
         m_findBox->setText(text); // comes back here through textChanged
         return;
@@ -276,14 +286,18 @@ void GridTools::setFindText(const QString &text)
 
 void GridTools::clearFind()
 {
-    m_findBox->clear();
-    m_bar->hide();
+    if (m_bar) {
+        m_findBox->clear();
+        m_bar->hide();
+    }
     m_finder.clear();
     m_grid->setFocus();
 }
 
 void GridTools::updateCount()
 {
+    if (!m_count)
+        return;
     const int total = m_grid->recordsetModel()->sourceCount();
     m_count->setText(QStringLiteral("共 %1 条 / 显示 %2 条").arg(total).arg(m_grid->Rows() - 1));
 }
@@ -608,9 +622,9 @@ bool GridTools::eventFilter(QObject *watched, QEvent *event)
         if ((menu->modifiers() & m_menuModifiers) == m_menuModifiers)
             showMenu(menu->globalPos());
         return true;
-    } else if (watched == m_grid && event->type() == QEvent::Resize && m_bar->isVisible()) {
+    } else if (watched == m_grid && event->type() == QEvent::Resize && m_bar && m_bar->isVisible()) {
         placeFindBar();
-    } else if (watched == m_grid && event->type() == QEvent::KeyPress && m_bar->isVisible() &&
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress && m_bar && m_bar->isVisible() &&
                static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         clearFind();
         return true;

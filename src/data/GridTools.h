@@ -61,7 +61,7 @@ public:
     void findNext();
     void findPrevious();
     void clearFind(); // Esc
-    QWidget *findBar() const;
+    QWidget *findBar() const; // nullptr until the bar is first shown or used
     QString findCountText() const;
 
     // Sort: what a click on the header of grid column `column` does.
@@ -114,6 +114,7 @@ private:
     void sortAll(); // m_sorted from m_records by m_sortColumn, m_sortOrder
     void buildIndex(); // the find's index over m_records
     QString exportTo(Format format, QString path);
+    void makeFindBar();
     void placeFindBar();
     void updateCount();
     void step(int direction);

@@ -378,19 +378,23 @@ TEST_F(SalaryWindowTest, ASaveInAnotherProcessShowsOnlyAfterThisWindowRequeries)
 
 // A save repaints what it changed and nothing else, and the window then looks
 // as a full repaint draws it. Case "last_row": the last row on screen is
-// modified; "added_off_screen": a row is added below the rows on screen.
+// modified; "added_off_screen": a row is added below the rows on screen;
+// "added_below_the_end_on_screen": the same with the table's end on screen.
 struct ConfinedSave {
     const char *name;
     bool modify;
+    bool endOnScreen;
 };
 
 void PrintTo(const ConfinedSave &c, std::ostream *os) { *os << c.name; }
 
-class SalaryConfinedSave : public SalaryWindowTest, public ::testing::WithParamInterface<ConfinedSave> {
+class SalaryConfinedRepaint : public SalaryWindowTest {
 protected:
     // The window's pixels as they stand on its screen.
     QImage shown() { return window->screen()->grabWindow(window->winId()).toImage(); }
 };
+
+class SalaryConfinedSave : public SalaryConfinedRepaint, public ::testing::WithParamInterface<ConfinedSave> {};
 
 TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
 {
@@ -399,6 +403,11 @@ TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
         insertExample(QStringLiteral("员工%1").arg(i));
     open();
     forms::FlexGrid *g = grid();
+    if (c.endOnScreen) {
+        g->setTopRow(g->Rows());
+        ASSERT_EQ(g->TopRow(), 30 - g->viewport()->height() / g->rowHeight(0) + 1) << "the end is not on screen";
+    }
+    const int top = g->TopRow();
     if (c.modify) {
         g->activateRow(30);
         type("txtFdx", QStringLiteral("4321"));
@@ -428,12 +437,19 @@ TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
     EXPECT_EQ(text("txtVcxm"), c.modify ? QStringLiteral("员工30") : QStringLiteral("新人"));
 
     // The modified row's band (with its selection frame) is all the grid
-    // repaints; a row added out of sight repaints none; no box, no header.
+    // repaints; a row added out of sight repaints none, one added below the
+    // end on screen only what shows of it; no box, no header.
     QRegion allowed;
     if (c.modify) {
         const QRect cell = g->cellRect(30, 1);
         ASSERT_FALSE(cell.isEmpty());
         allowed = QRect(0, cell.top() - 1, g->viewport()->width(), cell.height() + 3);
+    } else if (c.endOnScreen) {
+        ASSERT_EQ(g->TopRow(), top);
+        const int y = g->rowViewportPosition(31 - top);
+        ASSERT_GT(y, 0);
+        ASSERT_LT(y, g->viewport()->height()) << "the new row does not show";
+        allowed = QRect(0, y, g->viewport()->width(), g->viewport()->height());
     }
     EXPECT_TRUE((painted - allowed).isEmpty()) << "grid repainted " << painted.boundingRect().y() << "+"
                                                << painted.boundingRect().height();
@@ -449,8 +465,46 @@ TEST_P(SalaryConfinedSave, RepaintsOnlyTheChangedRowAndShowsTheNewValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Salary, SalaryConfinedSave,
-                         ::testing::Values(ConfinedSave{"last_row", true}, ConfinedSave{"added_off_screen", false}),
+                         ::testing::Values(ConfinedSave{"last_row", true, false},
+                                           ConfinedSave{"added_off_screen", false, false},
+                                           ConfinedSave{"added_below_the_end_on_screen", false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A delete of the last row of a table shorter than the grid: the band it
+// leaves is cleared, the row above stays.
+TEST_F(SalaryConfinedRepaint, ADeleteInAShortTableClearsTheRowItLeaves)
+{
+    for (const char *name : {"员工1", "员工2"})
+        insertExample(QString::fromUtf8(name));
+    open();
+    forms::FlexGrid *g = grid();
+    ASSERT_GT(g->viewport()->height() / g->rowHeight(0), 2);
+    if (QWidget *focus = window->focusWidget())
+        focus->clearFocus();
+    QTest::qWait(20);
+    const int secondRowTop = g->rowViewportPosition(1);
+    QRegion painted;
+    {
+        testsupport::PaintRecorder recorder(window.get());
+        type("txtVcxm", QStringLiteral("员工2"));
+        click("cmdDelete");
+        QTest::qWait(20);
+        painted = recorder.painted(g->viewport());
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, QStringLiteral("Delete Record"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tbyggz")).toInt(), 1);
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->textMatrix(1, 2), QStringLiteral("员工1"));
+    EXPECT_TRUE((painted - QRect(0, secondRowTop - 1, g->viewport()->width(), g->viewport()->height())).isEmpty())
+        << "grid repainted from " << painted.boundingRect().y();
+    EXPECT_TRUE(painted.contains(QPoint(10, secondRowTop + 2))) << "the band the last row left was not cleared";
+
+    const QImage after = shown();
+    window->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(after, shown()) << "the window shows other pixels than a full repaint draws";
+}
 
 // A window over more rows than it reads at once: the first rows are there as
 // it opens, the rest comes in the background. The reader is held after its

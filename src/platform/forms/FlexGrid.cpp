@@ -79,10 +79,11 @@ void FlexGrid::setDataSource(const db::Recordset *rs)
             // The map went with the rows it named; the place is kept by record.
             horizontalHeader()->setSectionHidden(0, fixedHidden);
             m_current = currentRecord < m_model->recordCount() ? currentRecord : -1;
-        } else if (m_model->setRecordset(rs, &edits)) {
+        } else if (followEdits(rs, &edits)) {
             m_current = followCurrent(m_current, edits, m_model->recordCount());
         } else {
             // A reset keeps the operator's place where it still exists.
+            m_model->setRecordset(rs, &edits);
             horizontalHeader()->setSectionHidden(0, fixedHidden);
             if (m_current >= m_model->recordCount())
                 m_current = -1;
@@ -90,6 +91,31 @@ void FlexGrid::setDataSource(const db::Recordset *rs)
     }
     showWindow(m_model->top());
     emit dataSourceBound();
+}
+
+template <class Change> bool FlexGrid::withRowsRepainted(Change change)
+{
+    const int before = m_model->rowCount();
+    {
+        // The model repaints the rows whose records changed. Told of a
+        // changed count of rows, Qt would lay the whole view out again and
+        // repaint it, frame and scroll bars included.
+        const QSignalBlocker quiet(verticalHeader());
+        if (!change())
+            return false;
+    }
+    // Rows that came or went at the end of the window: their band.
+    if (const int after = m_model->rowCount(); after != before) {
+        const int first = std::min(before, after);
+        const int y = first == 0 ? 0 : rowViewportPosition(first - 1) + rowHeight(first - 1);
+        viewport()->update(0, y, viewport()->width(), viewport()->height() - y);
+    }
+    return true;
+}
+
+bool FlexGrid::followEdits(const db::Recordset *rs, std::vector<db::RowEdit> *edits)
+{
+    return withRowsRepainted([&] { return m_model->followEdits(rs, edits); });
 }
 
 void FlexGrid::setRowMap(std::vector<int> map)
@@ -187,7 +213,10 @@ void FlexGrid::showWindow(int top)
 {
     {
         const QScopedValueRollback syncing(m_syncing, true);
-        m_model->setWindow(std::clamp(top, 0, lastTop()), windowCapacity());
+        withRowsRepainted([&] {
+            m_model->setWindow(std::clamp(top, 0, lastTop()), windowCapacity());
+            return true;
+        });
     }
     syncScrollBar();
     syncCurrent();

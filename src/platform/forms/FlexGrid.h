@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowEdit.h"
+
 #include <QRect>
 #include <QString>
 #include <QTableView>
@@ -103,6 +105,12 @@ private:
     int windowCapacity() const;
     int lastTop() const;
     // Moves the window to start at `top` (clamped), the scroll bar with it.
+    // Takes in the edits of a requery of the bound recordset, repainting only
+    // what they reached; false when they cannot be followed.
+    bool followEdits(const db::Recordset *rs, std::vector<db::RowEdit> *edits);
+    // Runs a change of the window's rows that the model repaints itself, and
+    // repaints the band of rows it added or removed at the window's end.
+    template <class Change> bool withRowsRepainted(Change change);
     void showWindow(int top);
     void showRecord(int record, ScrollHint hint);
     void syncScrollBar();

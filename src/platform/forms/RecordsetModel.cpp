@@ -19,7 +19,7 @@ constexpr size_t MaxFollowedEdits = 64;
 
 RecordsetModel::RecordsetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-bool RecordsetModel::follow(const db::Recordset *rs, std::vector<db::RowEdit> *followed)
+bool RecordsetModel::followEdits(const db::Recordset *rs, std::vector<db::RowEdit> *followed)
 {
     if (!rs || rs != m_rs || !rs->isOpen() || m_version == 0 || rs->fieldCount() != m_fields)
         return false;
@@ -76,7 +76,7 @@ bool RecordsetModel::setRecordset(const db::Recordset *rs, std::vector<db::RowEd
 {
     if (followed)
         followed->clear();
-    if (follow(rs, followed))
+    if (followEdits(rs, followed))
         return true;
     beginResetModel();
     m_rs = rs;

@@ -32,6 +32,9 @@ public:
     // not the rows: whoever owns the recordset unbinds (nullptr) before
     // destroying it.
     bool setRecordset(const db::Recordset *rs, std::vector<db::RowEdit> *followed = nullptr);
+    // The first half of that: takes in the edits and returns true, or
+    // changes nothing and returns false.
+    bool followEdits(const db::Recordset *rs, std::vector<db::RowEdit> *followed);
     const db::Recordset *recordset() const { return m_rs; }
 
     // Rows the view shows (every record, or those of the row map), and the
@@ -91,7 +94,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    bool follow(const db::Recordset *rs, std::vector<db::RowEdit> *followed);
     int shownFor(int top, int capacity) const;
     void resetRows(int total);
 
