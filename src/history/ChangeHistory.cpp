@@ -209,60 +209,6 @@ void record(db::Connection &connection, const Change &change)
     insert.execute();
 }
 
-struct RowDigest::State {
-    crypto_hash_sha256_state sha;
-    QByteArray pending; // hashed in blocks: a call per row would cost more than the hash
-};
-
-RowDigest::RowDigest() : m_state(std::make_unique<State>())
-{
-    crypto_hash_sha256_init(&m_state->sha);
-}
-
-RowDigest::~RowDigest() = default;
-
-void RowDigest::add(const QVector<QVariant> &row)
-{
-    // Each value with a tag of its kind: a number by its eight bytes, so that
-    // many rows cost no text conversion; Null and an empty text differ.
-    QByteArray &bytes = m_state->pending;
-    for (const QVariant &v : row) {
-        if (v.isNull() || !v.isValid()) {
-            bytes += 'N';
-        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            const double d = v.toDouble();
-            bytes += 'F';
-            bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
-        } else {
-            bytes += 'T';
-            addField(bytes, valueText(v).toString());
-        }
-    }
-    bytes += '\n';
-    if (bytes.size() >= 1 << 16) {
-        crypto_hash_sha256_update(&m_state->sha, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                  static_cast<unsigned long long>(bytes.size()));
-        bytes.clear();
-    }
-    ++m_rows;
-}
-
-QString RowDigest::hex()
-{
-    QByteArray &bytes = m_state->pending;
-    crypto_hash_sha256_update(&m_state->sha, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                              static_cast<unsigned long long>(bytes.size()));
-    bytes.clear();
-    unsigned char sum[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&m_state->sha, sum);
-    return hexOf(sum, sizeof sum);
-}
-
-QString beforeAfter(const QString &before, const QString &after)
-{
-    return QStringLiteral("前 %1 后 %2").arg(before, after);
-}
-
 PageQuery pageQuery(const Filter &filter, qint64 below, int count, const QString &columns)
 {
     QStringList where;

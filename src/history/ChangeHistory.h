@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowDigest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -70,23 +72,6 @@ Rows readRows(db::Connection &connection, const QString &table, const QStringLis
 // Appends the change to the chain, inside the caller's transaction, which
 // locks the history (withHistory). Throws db::DbError.
 void record(db::Connection &connection, const Change &change);
-
-// A digest of many rows' values in order, for a change of many rows.
-class RowDigest {
-public:
-    RowDigest();
-    ~RowDigest();
-    void add(const QVector<QVariant> &row);
-    qint64 rows() const { return m_rows; }
-    QString hex(); // ends the digest
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-    qint64 m_rows = 0;
-};
-// The digest text of a change of many rows: "前 <hex> 后 <hex>".
-QString beforeAfter(const QString &before, const QString &after);
 
 // One stored entry, as the table holds it.
 struct Entry {

@@ -5,6 +5,8 @@
 #include "BackupError.h"
 #include "Command.h"
 #include "Connection.h"
+#include "DbError.h"
+#include "Dialect.h"
 #include "NetPay.h"
 #include "PersonnelTables.h"
 #include "ProgramLog.h"
@@ -173,17 +175,30 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
     copied.removeFirst(); // cyf
     copied.removeLast();  // djssj
     copied.removeLast();  // vcjsr
-    result.rows = execute(m_connection,
-                          QStringLiteral("insert into tbgzff (%1) select ?, %2, ?, ? from tbyggz order by rowid")
-                              .arg(paid.columns.join(QLatin1Char(',')), copied.join(QLatin1Char(','))),
-                          {month, operatorName, at.addMSecs(-at.time().msec())});
+    // Where the engine can, each row goes to the digest as it is written.
+    const QString tapped = m_connection.dialect().tapped(QStringList{QStringLiteral("rowid")} + paid.columns);
+    history::RowDigest written;
+    history::DigestTap tap(nullptr, written, int(paid.columns.size()));
+    db::Command insert(m_connection);
+    insert.setText(QStringLiteral("insert into tbgzff (%1) select ?, %2, ?, ? from tbyggz order by rowid%3")
+                       .arg(paid.columns.join(QLatin1Char(',')), copied.join(QLatin1Char(',')),
+                            tapped.isEmpty() ? QString() : QStringLiteral(" returning ") + tapped));
+    for (const QVariant &p : QVariantList{month, operatorName, at.addMSecs(-at.time().msec())})
+        insert.addParameter(p);
+    if (!tapped.isEmpty())
+        insert.addTap(tap);
+    result.rows = insert.execute();
+    if (!tapped.isEmpty() && tap.rows() != result.rows)
+        throw db::DbError(db::Err::Fail,
+                          QStringLiteral("结算写入了 %1 行，摘要却记下了 %2 行").arg(result.rows).arg(tap.rows()));
+    const QString after = tapped.isEmpty() ? monthDigest(month) : written.hex();
     history::Change change;
     change.window = Window;
     change.action = seen ? QStringLiteral("重新结算") : QStringLiteral("月末结账");
     change.table = paid.name;
     change.key = month;
     change.rows = result.rows;
-    change.digest = history::beforeAfter(before, monthDigest(month));
+    change.digest = history::beforeAfter(before, after);
     history::record(m_connection, change);
     transaction.commit();
 

@@ -3,8 +3,10 @@
 #include "ChangeHistory.h"
 #include "Command.h"
 #include "Connection.h"
+#include "DbError.h"
 #include "Dialect.h"
 #include "Recordset.h"
+#include "SideRead.h"
 #include <QStringList>
 
 namespace salary {
@@ -65,18 +67,21 @@ QString netPayRecomputation(const db::Dialect &dialect)
     return netPayEveryRow() + QStringLiteral(" where ") + dialect.differs(QStringLiteral("fsfgz"), formula);
 }
 
-int recomputeNetPay(db::Connection &connection, const QString &window)
+namespace {
+
+// Where the engine cannot hand over the rows it changes: they are read with
+// what they will hold, then written. A few are written by their identity:
+// one scan of the table, not two.
+int readThenWrite(db::Connection &connection, history::RowDigest &before, history::RowDigest &after)
 {
     constexpr int FewRows = 1000;
     const QString formula = netPayFormula();
     db::Command read(connection);
-    // The rows the statement will change, read with what they will hold.
     read.setText(QStringLiteral("select vcxm, fsfgz, %1, rowid as ih from tbyggz where %2 order by rowid")
                      .arg(formula, connection.dialect().differs(QStringLiteral("fsfgz"), formula)));
     const db::Recordset changing = read.executeQuery();
     if (changing.recordCount() == 0)
         return 0;
-    history::RowDigest before, after;
     for (int r = 0; r < changing.recordCount(); ++r) {
         before.add({changing.valueAt(r, 0), changing.valueAt(r, 1)});
         after.add({changing.valueAt(r, 0), changing.valueAt(r, 2)});
@@ -84,7 +89,6 @@ int recomputeNetPay(db::Connection &connection, const QString &window)
     int rows = 0;
     db::Command update(connection);
     if (changing.recordCount() <= FewRows) {
-        // A few rows are written by their identity: one scan of the table, not two.
         update.setText(netPayEveryRow() + QStringLiteral(" where rowid=?"));
         for (int r = 0; r < changing.recordCount(); ++r) {
             update.clearParameters();
@@ -95,13 +99,67 @@ int recomputeNetPay(db::Connection &connection, const QString &window)
         update.setText(netPayRecomputation(connection.dialect()));
         rows = update.execute();
     }
+    return rows;
+}
+
+} // namespace
+
+int recomputeNetPay(db::Connection &connection, const QString &window)
+{
+    auto before = std::make_unique<history::RowDigest>(), after = std::make_unique<history::RowDigest>();
+    int rows = 0;
+    const db::Dialect &dialect = connection.dialect();
+    if (dialect.taps()) {
+        // Each row that changes goes to the digests with its name, the net pay
+        // it holds and the one it gets, handed over by the engine as it writes
+        // the row. Past a few rows that costs more than reading them on a
+        // thread of their own, over what this transaction sees, while the
+        // engine writes: the statement is stopped (and undone) and run again so.
+        constexpr qint64 FewRows = 256;
+        const QString formula = netPayFormula();
+        const QString changing = dialect.differs(QStringLiteral("fsfgz"), formula);
+        const QString values =
+            dialect.tapped({QStringLiteral("rowid"), QStringLiteral("vcxm"), QStringLiteral("fsfgz"), formula});
+        auto tap = std::make_unique<history::DigestTap>(before.get(), *after, 1, 1);
+        tap->stopAfter(FewRows);
+        db::Command update(connection);
+        update.setText(QStringLiteral("update tbyggz set fsfgz=%1 where %2").arg(values, changing));
+        update.addTap(*tap);
+        try {
+            rows = update.execute();
+        } catch (const db::DbError &) {
+            if (!tap->stopped())
+                throw;
+            before = std::make_unique<history::RowDigest>();
+            after = std::make_unique<history::RowDigest>();
+            tap = std::make_unique<history::DigestTap>(before.get(), *after, 1, 1);
+            db::Command read(connection);
+            read.setText(QStringLiteral("select %1 from tbyggz where %2 order by rowid").arg(values, changing));
+            read.addTap(*tap);
+            const std::unique_ptr<db::SideRead> aside = read.readAside();
+            update.clearParameters();
+            if (aside) {
+                update.setText(netPayRecomputation(dialect));
+            } else {
+                update.addTap(*tap);
+            }
+            rows = update.execute();
+            if (aside)
+                aside->finish();
+        }
+        if (tap->rows() != rows)
+            throw db::DbError(db::Err::Fail,
+                              QStringLiteral("重新计算改动了 %1 行，摘要却记下了 %2 行").arg(rows).arg(tap->rows()));
+    } else {
+        rows = readThenWrite(connection, *before, *after);
+    }
     if (rows > 0) {
         history::Change change;
         change.window = window;
         change.action = QStringLiteral("重新计算");
         change.table = QStringLiteral("tbyggz");
         change.rows = rows;
-        change.digest = history::beforeAfter(before.hex(), after.hex());
+        change.digest = history::beforeAfter(before->hex(), after->hex());
         history::record(connection, change);
     }
     return rows;

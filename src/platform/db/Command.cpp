@@ -2,7 +2,10 @@
 
 #include "Connection.h"
 #include "DbError.h"
+#include "Dialect.h"
 #include "Recordset.h"
+#include "RowTap.h"
+#include "SideRead.h"
 #include "detail/Provider.h"
 #include "detail/Snapshot.h"
 
@@ -26,6 +29,13 @@ void Command::addParameter(const QVariant &value)
     m_parameters.append(value);
 }
 
+void Command::addTap(RowTap &tap)
+{
+    if (!dialect().taps())
+        throw DbError(Err::Fail, QStringLiteral("服务器上的语句不能把行交给程序"));
+    m_parameters.append(QVariant::fromValue(&tap));
+}
+
 void Command::clearParameters()
 {
     m_parameters.clear();
@@ -39,6 +49,11 @@ const Dialect &Command::dialect() const
 int Command::execute()
 {
     return m_provider->execute(m_text, m_parameters);
+}
+
+std::unique_ptr<SideRead> Command::readAside()
+{
+    return m_provider->readAside(m_text, m_parameters);
 }
 
 Recordset Command::executeQuery()

@@ -10,6 +10,8 @@ namespace db {
 class Connection;
 class Dialect;
 class Recordset;
+class RowTap;
+class SideRead;
 namespace detail { class Provider; }
 
 // One statement on a connection, with positional '?' parameters.
@@ -23,6 +25,10 @@ public:
     void setText(const QString &sql);
     const QString &text() const { return m_text; }
     void addParameter(const QVariant &value);
+    // Binds `tap` as the next parameter, at the "?" of Dialect::tapped();
+    // it must outlive execute(). Throws DbError where the engine has no
+    // taps (Dialect::taps()).
+    void addTap(RowTap &tap);
     void clearParameters();
 
     // The SQL of the engine the command runs on.
@@ -32,6 +38,12 @@ public:
     int execute();
     // Runs a query and returns its rows as a snapshot. Throws DbError.
     Recordset executeQuery();
+    // Starts the query on a handle and thread of its own, over exactly what
+    // this connection's open write transaction sees now, for its taps, while
+    // this connection goes on: changes made after the start are not seen.
+    // Null where that cannot be: not inside a write transaction of the
+    // embedded engine, or one that has already written. Throws DbError.
+    std::unique_ptr<SideRead> readAside();
 
 private:
     std::shared_ptr<detail::Provider> m_provider;

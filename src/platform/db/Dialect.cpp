@@ -58,6 +58,14 @@ QString Dialect::byteLength(const QString &column) const
     return QStringLiteral("length(%1)").arg(column);
 }
 
+QString Dialect::tapped(const QStringList &values) const
+{
+    if (!taps())
+        return QString();
+    return values.isEmpty() ? QStringLiteral("perlona_tap(?)")
+                            : QStringLiteral("perlona_tap(?,%1)").arg(values.join(QLatin1Char(',')));
+}
+
 QStringList Dialect::beginWriting(const QStringList &tables) const
 {
     if (m_engine == Engine::Postgres)

@@ -36,6 +36,13 @@ public:
     // every other writer of them waiting until it ends (the file has one
     // writer at a time anyway; the server locks the tables).
     QStringList beginWriting(const QStringList &tables) const;
+    // Whether a statement can hand the rows it works on to the program
+    // (RowTap.h): on the embedded engine.
+    bool taps() const { return m_engine == Engine::Sqlite; }
+    // The call that hands `values` of each row to a tap bound at its "?" and
+    // stands for the last of them: perlona_tap(?, v1, ..., vn). Empty where
+    // the engine has no taps.
+    QString tapped(const QStringList &values) const;
     // Whether "select *" returns the row identity "rowid" as a column (then
     // the data layer takes it out of the fields).
     bool rowidIsColumn() const { return m_engine == Engine::Postgres; }

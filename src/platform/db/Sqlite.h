@@ -30,6 +30,11 @@ void sqliteExec(sqlite3 *db, const QString &sql);
 // Throws DbError.
 QStringList sqliteFirstColumn(sqlite3 *db, const QString &sql);
 
+// Makes the row tap's SQL function (RowTap.h) known to the handle.
+void installRowTap(sqlite3 *db);
+// The type under which a statement binds a RowTap (sqlite3_bind_pointer).
+extern const char *const RowTapPointerType;
+
 // "name" with inner quotes doubled: a table or column name in a statement.
 QString quoteIdentifier(const QString &name);
 

@@ -1,6 +1,8 @@
 #include "SqliteStatement.h"
 
 #include "DbError.h"
+#include "RowTap.h"
+#include "Sqlite.h"
 #include "SqliteError.h"
 #include <QDate>
 #include <QDateTime>
@@ -37,7 +39,10 @@ bool SqliteStatement::hasMore() const
 void SqliteStatement::bind(int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    if (value.metaType() == QMetaType::fromType<RowTap *>()) {
+        // Only a tap bound here reaches perlona_tap: SQL text cannot name one.
+        rc = sqlite3_bind_pointer(m_stmt, index, value.value<RowTap *>(), RowTapPointerType, nullptr);
+    } else if (!value.isValid() || value.isNull()) {
         // An empty QString is text, not Null: an empty amount must reach the
         // column's check.
         if (value.typeId() == QMetaType::QString)

@@ -30,6 +30,9 @@ public:
     // `limit`: past this many changed rows their rowids are not gathered
     // (`rowsKnown` false).
     Since since(const QString &table, quint64 sequence, size_t limit = size_t(-1)) const;
+    // Whether a statement of the transaction that is open has changed
+    // anything (or may have).
+    bool wroteInTransaction() const { return m_inTransaction && m_sequence != m_transactionStart; }
     // A snapshot now knows every change so far.
     void handedOut() { m_handedOut = m_sequence; }
 

@@ -3,6 +3,7 @@
 #include "BackgroundRead.h"
 #include "Dialect.h"
 #include "RowEdit.h"
+#include "SideRead.h"
 #include "Snapshot.h"
 #include <QString>
 #include <QVariant>
@@ -47,6 +48,8 @@ public:
         snapshot = query(sql, parameters);
         return std::nullopt;
     }
+    // Command::readAside; none where the provider cannot.
+    virtual std::unique_ptr<SideRead> readAside(const QString &, const QVector<QVariant> &) { return nullptr; }
     // Runs one statement; returns the rows changed. Throws DbError.
     virtual int execute(const QString &sql, const QVector<QVariant> &parameters) = 0;
     // The stored value of one column of one row, read by rowid. Throws DbError.

@@ -5,6 +5,7 @@
 #include "FileAccess.h"
 #include "FileInPlace.h"
 #include "PasswordGate.h"
+#include "RowTap.h"
 #include "Snapshot.h"
 #include "SqliteError.h"
 #include "SqliteStatement.h"
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace db::detail {
@@ -148,6 +150,7 @@ std::shared_ptr<SqliteProvider::Engine> SqliteProvider::openEngine(const QString
         refuseOpen(e, errorCode(raw), path);
     }
     checkWindowOpenOn(engine.get(), password);
+    installRowTap(raw);
     // The log and shared memory are in use now: the files every write checks against.
     engine->place = std::make_unique<FileInPlace>(raw, path);
 
@@ -602,6 +605,97 @@ int SqliteProvider::execute(const QString &sql, const QVector<QVariant> &paramet
         changed = sqlite3_stmt_readonly(st.handle()) ? 0 : sqlite3_changes(st.db());
     });
     return changed;
+}
+
+namespace {
+
+// A query read to its end on a read-only handle and thread of its own.
+class SqliteSideRead : public SideRead {
+public:
+    SqliteSideRead(const QString &path, FileId file, const QString &sql, const QVector<QVariant> &parameters)
+    {
+        m_thread = std::thread([this, path, file, sql, parameters] {
+            try {
+                read(path, file, sql, parameters);
+            } catch (const DbError &e) {
+                m_failure = e;
+            } catch (const std::exception &e) {
+                m_failure = DbError(Err::Fail, QString::fromLocal8Bit(e.what()));
+            }
+            std::lock_guard lock(m_mutex);
+            m_handle = nullptr;
+        });
+    }
+    ~SqliteSideRead() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            if (m_handle)
+                sqlite3_interrupt(m_handle);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void finish() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failure)
+            throw *m_failure;
+    }
+
+private:
+    void read(const QString &path, FileId file, const QString &sql, const QVector<QVariant> &parameters)
+    {
+        SqliteHandle handle = openSqliteFile(path, true, DefaultBusyTimeoutMs);
+        sqlite3 *raw = handle.get();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopped)
+                return;
+            m_handle = raw;
+        }
+        struct Cleared {
+            SqliteSideRead &r;
+            ~Cleared()
+            {
+                std::lock_guard lock(r.m_mutex);
+                r.m_handle = nullptr;
+            }
+        } cleared{*this};
+        sqliteExec(raw, "PRAGMA cell_size_check=ON");
+        installRowTap(raw);
+        SqliteStatement st(raw, sql);
+        st.bindAll(parameters);
+        bool more = st.step();
+        // The read's snapshot is taken: it must be of the file the connection writes.
+        const std::optional<FileId> now = fileIdOf(path);
+        if (!now || now->device != file.device || now->inode != file.inode)
+            throw DbError(Err::Fail, QStringLiteral("数据库文件在读取时被换掉了：") + path);
+        while (more)
+            more = st.step();
+    }
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    sqlite3 *m_handle = nullptr;
+    bool m_stopped = false;
+    std::optional<DbError> m_failure;
+};
+
+} // namespace
+
+std::unique_ptr<SideRead> SqliteProvider::readAside(const QString &sql, const QVector<QVariant> &parameters)
+{
+    sqlite3 *raw = db();
+    // The write lock keeps every other writer out; a write of this
+    // transaction's own would be seen by it alone.
+    if (m_engine->owner != this || sqlite3_txn_state(raw, "main") != SQLITE_TXN_WRITE
+        || m_engine->log.wroteInTransaction() || (m_engine->device == 0 && m_engine->inode == 0))
+        return nullptr;
+    return std::make_unique<SqliteSideRead>(m_engine->path, FileId{m_engine->device, m_engine->inode}, sql,
+                                            parameters);
 }
 
 QVariant SqliteProvider::readValue(const QString &table, const QString &column, qint64 rowid)

@@ -38,6 +38,9 @@ public:
     std::optional<std::vector<RowEdit>> refresh(const QString &sql, const QVector<QVariant> &parameters,
                                                 std::unique_ptr<Snapshot> &snapshot) override;
     int execute(const QString &sql, const QVector<QVariant> &parameters) override;
+    // On a read-only handle of its own: with the write lock held and nothing
+    // written yet, the file's last commit is what this connection sees.
+    std::unique_ptr<SideRead> readAside(const QString &sql, const QVector<QVariant> &parameters) override;
     QVariant readValue(const QString &table, const QString &column, qint64 rowid) override;
 
     sqlite3 *handle() const { return m_engine ? m_engine->db.get() : nullptr; }
