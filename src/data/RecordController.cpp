@@ -31,6 +31,8 @@ namespace {
 std::atomic<bool> g_releaseQuietly{false};
 
 const QString GridName = QStringLiteral("MSHF");
+// How often a grid takes in the rows a read in the background has read so far.
+constexpr int ReadProgressMs = 100;
 
 // A line edit that belongs to a combo box or a spin/date box is part of that
 // control, not a text box of the window.
@@ -129,6 +131,8 @@ void RecordController::followRead()
         return true;
     }();
     Q_UNUSED(waitsWithCursor);
+    if (rs.reading() && !m_readGuard->progress)
+        m_readGuard->progress = m_readGuard->startTimer(ReadProgressMs);
     // The reading thread only posts; the rows are taken here, on the
     // window's thread. The recordset ends its read before it goes, and with
     // it the controller's guard.
@@ -141,8 +145,20 @@ void RecordController::followRead()
     });
 }
 
+void RecordController::takeRowsReadSoFar()
+{
+    if (!rs.isOpen() || !rs.reading()) {
+        m_readGuard->killTimer(std::exchange(m_readGuard->progress, 0));
+        return;
+    }
+    if (rs.takeRowsReadSoFar() && m_form)
+        bindGrid();
+}
+
 void RecordController::readEnded()
 {
+    if (m_readGuard->progress)
+        m_readGuard->killTimer(std::exchange(m_readGuard->progress, 0));
     if (!rs.isOpen())
         return; // released meanwhile
     try {
@@ -340,7 +356,7 @@ void RecordController::DeleteRecord()
         int rows = 0;
         {
             // The delete and its entry stand or fall together.
-            db::Transaction transaction(*m_connection, history::withHistory({m_setup.table}));
+            db::Transaction transaction(*m_connection, m_setup.table, m_setup.keyColumn, key);
             const history::Rows before = savedRow(key, false);
             rows = command.execute();
             if (rows > 0) {
@@ -378,9 +394,10 @@ void RecordController::SaveRecord()
         int rows = 0;
         {
             // The save and its entry stand or fall together; a refused save
-            // leaves none.
-            db::Transaction transaction(*m_connection, history::withHistory({m_setup.table}));
+            // leaves none. The rows of the key are held from here: the guard
+            // of the update and the values before it read them as committed.
             const QString savedKey = recordKey();
+            db::Transaction transaction(*m_connection, m_setup.table, m_setup.keyColumn, savedKey);
             const history::Rows before = inserting ? history::Rows{} : savedRow(savedKey, false);
             rows = command.execute();
             if (rows > 0) {
