@@ -271,7 +271,21 @@ void RefusedRows::save(const QString &path) const
         if (!book)
             throw ReadError(QStringLiteral("文件无法写入:%1").arg(path));
         lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-        const auto put = [sheet](int r, int c, const QVariant &cell) {
+        // A date cell stays a date, in the form the windows show it.
+        lxw_format *day = workbook_add_format(book);
+        format_set_num_format(day, "yyyy-m-d");
+        lxw_format *time = workbook_add_format(book);
+        format_set_num_format(time, "yyyy-m-d h:mm:ss");
+        const auto put = [sheet, day, time](int r, int c, const QVariant &cell) {
+            // A day the workbook's serial numbers reach (from 1900) as a date, else as its text.
+            const bool date = cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime;
+            const QDate d = cell.typeId() == QMetaType::QDate ? cell.toDate() : cell.toDateTime().date();
+            const QTime t = cell.typeId() == QMetaType::QDate ? QTime(0, 0) : cell.toDateTime().time();
+            if (date && d.isValid() && t.isValid() && d.year() >= 1900 && d.year() <= 9999) {
+                lxw_datetime value{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+                worksheet_write_datetime(sheet, r, c, &value, cell.typeId() == QMetaType::QDate ? day : time);
+                return;
+            }
             switch (cell.typeId()) {
             case QMetaType::Double: worksheet_write_number(sheet, r, c, cell.toDouble(), nullptr); break;
             case QMetaType::Bool: worksheet_write_boolean(sheet, r, c, cell.toBool(), nullptr); break;
@@ -354,8 +368,8 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     mapping.resize(header.cells.size(), -1);
     s.refusedRows.header = header;
 
-    // The statements name the mapped columns only: a column the file lacks
-    // keeps what it holds (an update) or stays empty (an insert).
+    // An update names the mapped columns only: a column the file lacks
+    // keeps what it holds.
     QStringList inserted, updated;
     QVector<int> insertColumns, updateColumns;
     for (int column : mapping) {
@@ -369,15 +383,21 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
             updateColumns << column;
         }
     }
+    // An insert names the columns the file lacks too, stored as a new
+    // record saved from its window holds them.
+    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    // The names in the table as the transaction holds them, none added since.
+    RowJudge judge(target, mapping, options.existing, connection);
+    for (const auto &[column, empty] : judge.emptyColumns()) {
+        inserted << target.column(column).column;
+        insertColumns << column;
+    }
     const QString insertSql = QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(target.setup.table, inserted.join(QLatin1Char(',')),
                                        QStringList(inserted.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     const QString updateSql = QStringLiteral("update %1 set %2=? where vcxm=?")
                                   .arg(target.setup.table, updated.join(QStringLiteral("=?,")));
 
-    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
-    // The names in the table as the transaction holds them, none added since.
-    RowJudge judge(target, mapping, options.existing, connection);
     db::Command insert(connection), update(connection), insertMany(connection), old(connection);
     insert.setText(insertSql);
     update.setText(updateSql);
@@ -439,8 +459,10 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
         batch.clear();
     };
     const auto prepare = [&](JudgedRows::Item &item) {
-        const Verdict &v = item.verdict;
+        Verdict &v = item.verdict;
         if (v.kind == Verdict::Ready) {
+            for (const auto &[column, empty] : judge.emptyColumns())
+                v.values[column] = empty;
             item.values = boundRow(v.values, insertColumns);
             after.add(item.values);
         } else if (v.kind == Verdict::Update && !updated.isEmpty()) {

@@ -111,6 +111,14 @@ RowJudge::RowJudge(const ImportTarget &target, QVector<int> mapping, Existing ex
         if (numbered)
             m_tableNumbers.insert(rows.valueAt(r, 1).toString(), name);
     }
+    for (int column : m_target.columns) {
+        if (m_mapping.contains(column) || column == m_target.numberColumn)
+            continue;
+        QString refused;
+        const QVariant empty = value(column, QVariant(), refused);
+        if (refused.isEmpty() && empty.isValid())
+            m_emptyColumns.append({column, empty});
+    }
 }
 
 QVariant RowJudge::value(int column, const QVariant &cell, QString &refusal) const
@@ -172,7 +180,9 @@ Verdict RowJudge::judge(const SheetRow &row)
         if (!refusal.isEmpty())
             refusals << refusal;
         else
-            v.values[column] = stored.isValid() ? stored : QVariant(QMetaType(QMetaType::QString)); // Null
+            // An empty date is a Null date: a Null text would be stored as
+            // an empty text, which no date column takes.
+            v.values[column] = stored.isValid() ? stored : QVariant(QMetaType(QMetaType::QDate));
     }
     const RecordController::Column &nameColumn = m_target.column(m_target.nameColumn);
     const QString name = v.values.at(m_target.nameColumn).toString();

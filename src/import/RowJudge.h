@@ -35,6 +35,13 @@ public:
     const ImportTarget &target() const { return m_target; }
     const QVector<int> &mapping() const { return m_mapping; }
 
+    // The importable columns that the file does not map, but the employee
+    // number, with what their window stores for an empty box (an empty text,
+    // the attendance window's day for no date), for an insert to store: a
+    // window shows a Null text or masked date as the row before's and would
+    // save that back. Dates the windows store as none are left out.
+    const QVector<std::pair<int, QVariant>> &emptyColumns() const { return m_emptyColumns; }
+
 private:
     // The stored value of one cell, or why it cannot be stored (refusal set).
     QVariant value(int column, const QVariant &cell, QString &refusal) const;
@@ -46,6 +53,7 @@ private:
     QHash<QString, QString> m_tableNumbers;   // employee number -> its row's trimmed name
     QHash<QString, qint64> m_fileNames;       // trimmed name -> file row
     QHash<QString, qint64> m_fileNumbers;
+    QVector<std::pair<int, QVariant>> m_emptyColumns;
 };
 
 // A text of a date cell as the windows take dates: 2004-5-3, 2004/5/3,

@@ -1,13 +1,18 @@
 #include "ChangeHistory.h"
 #include "Command.h"
 #include "CsvReader.h"
+#include "FlexGrid.h"
+#include "FormDriver.h"
 #include "ImportRun.h"
 #include "Recordset.h"
 #include "PersonnelFixture.h"
 #include "TestFiles.h"
+#include "WrittenFiles.h"
 #include "PhotoFolder.h"
 #include "XlsxReader.h"
 #include "MaskedDate.h"
+#include "ShownWindow.h"
+#include "tbYgjbxx.h"
 
 #include "Connection.h"
 #include "DeploymentSettings.h"
@@ -16,7 +21,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
 
 using namespace import;
 
@@ -323,6 +334,103 @@ TEST_P(ImportOnEngine, TheHistoryEntryDigestsTheRowsAsStoredBeforeAndAfter)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].rows, 4);
     EXPECT_EQ(entries[0].digest.toStdString(), history::beforeAfter(before.hex(), after.hex()).toStdString());
+}
+
+TEST_P(ImportOnEngine, AnImportedEmployeeShowsNoOtherEmployeesTextInTheWindow)
+{
+    // The window leaves a box as it was for a Null text: the columns that the
+    // file lacks must not make the employee shown before show through.
+    const QStringList held{QStringLiteral("人力资源管理"), QStringLiteral("DA-0001"), QStringLiteral("干部"),
+                           QStringLiteral("科长"), QStringLiteral("石家庄市劳动局"), QStringLiteral("高级经济师"),
+                           QStringLiteral("河北石家庄"), QStringLiteral("2020年度考核优秀")};
+    exec(QStringLiteral("insert into tbygjbxx (cbh, vcxm, vczy, cdh, vcysf, vcyzw, vcygzdw, vczc, vcjg, vcbz) "
+                        "values ('0001', '王建国', ?, ?, ?, ?, ?, ?, ?, ?)"),
+         QVector<QVariant>(held.begin(), held.end()));
+    const ImportSummary s = run(file(QStringLiteral("staff.csv"), "员工编号,员工姓名,出生日期\n0131,张小明,\n"),
+                                ImportTarget::Employees);
+    ASSERT_EQ(s.added, 1) << s.text().toStdString();
+    EXPECT_TRUE(scalar(QStringLiteral("select dcsrq from tbygjbxx where vcxm='张小明'")).isNull()) << "an empty date is none";
+
+    auto window = testsupport::showWindow<tbYgjbxx>();
+    testsupport::FormDriver form(window.get());
+    auto *grid = form.get<forms::FlexGrid>(QStringLiteral("MSHF"));
+    const auto click = [&](const QString &name) {
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->textMatrix(r, 2) == name) {
+                grid->showRow(r);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(r, 1).center());
+                return;
+            }
+        ADD_FAILURE() << "no row of " << name.toStdString();
+    };
+    click(QStringLiteral("王建国"));
+    ASSERT_EQ(form.get<QLineEdit>(QStringLiteral("txtVczy"))->text(), held[0]);
+    click(QStringLiteral("张小明"));
+    ASSERT_EQ(form.get<QLineEdit>(QStringLiteral("txtVcxm"))->text(), QStringLiteral("张小明"));
+    QStringList shown;
+    for (auto *box : window->findChildren<QLineEdit *>())
+        shown << box->text();
+    for (auto *box : window->findChildren<QComboBox *>())
+        shown << box->currentText();
+    for (auto *box : window->findChildren<QTextEdit *>())
+        shown << box->toPlainText();
+    for (auto *box : window->findChildren<QPlainTextEdit *>())
+        shown << box->toPlainText();
+    for (const QString &text : held)
+        EXPECT_FALSE(shown.contains(text)) << text.toStdString() << " shown for 张小明";
+}
+
+TEST_P(ImportOnEngine, ColumnsTheFileLacksAreStoredAsAnEmptyCellOfThemIs)
+{
+    // 迟到时间 is in the file and empty; the other days and the department
+    // are not in it at all, and are stored alike.
+    const ImportSummary s = run(file(QStringLiteral("days.csv"), "员工姓名,出勤时间,迟到时间\n张三,2024-3-1,\n"),
+                                ImportTarget::Attendance);
+    ASSERT_EQ(s.added, 1) << s.text().toStdString();
+    const auto stored = [&](const char *column) {
+        return scalar(QStringLiteral("select %1 from tbygkqxx where vcxm='张三'").arg(QLatin1String(column)));
+    };
+    const QVariant emptyDay = stored("dcdsj");
+    ASSERT_FALSE(emptyDay.isNull());
+    for (const char *column : {"dgxsj", "dkgsj", "dqjsj", "dztsj", "djbsj", "dccsj"})
+        EXPECT_EQ(stored(column), emptyDay) << column;
+    EXPECT_FALSE(stored("vcssbm").isNull());
+    EXPECT_EQ(stored("vcssbm").toString(), QString());
+    EXPECT_EQ(stored("dcqsj").toDate(), QDate(2024, 3, 1));
+}
+
+TEST(RefusedRows, ASavedWorkbookKeepsDateCellsAsDates)
+{
+    // The dates of a refused row come back as dates, to a spreadsheet as to
+    // the import; a day before the workbook's first, as its text.
+    RefusedRows refused;
+    refused.header.cells = {QStringLiteral("员工姓名"), QStringLiteral("出生日期"), QStringLiteral("进入单位时间")};
+    SheetRow row;
+    row.number = 2;
+    row.cells = {QStringLiteral("张文博红"), QDate(1995, 11, 13), QDateTime(QDate(2017, 9, 1), QTime(8, 30))};
+    refused.rows.append({row, QStringLiteral("员工姓名“张文博红”在文件中重复(第 12 行已有)")});
+    row.cells = {QStringLiteral("胡芳三"), QDate(1899, 12, 31), QStringLiteral("去年")};
+    refused.rows.append({row, QStringLiteral("进入单位时间的值不是有效的日期")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.xlsx"));
+    refused.save(path);
+
+    XlsxReader back(path);
+    SheetRow read;
+    ASSERT_TRUE(back.next(read));
+    ASSERT_TRUE(back.next(read));
+    EXPECT_EQ(read.cells.value(1), QVariant(QDate(1995, 11, 13)));
+    EXPECT_EQ(read.cells.value(2).toDateTime(), QDateTime(QDate(2017, 9, 1), QTime(8, 30)));
+    ASSERT_TRUE(back.next(read));
+    EXPECT_EQ(read.cells.value(1), QVariant(QStringLiteral("1899-12-31")));
+    EXPECT_TRUE(WrittenFiles::python(
+        {QStringLiteral("-c"),
+         QStringLiteral("import datetime, openpyxl, sys\n"
+                        "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                        "assert s['B2'].is_date and s['B2'].value == datetime.datetime(1995, 11, 13), s['B2'].value\n"
+                        "assert s['C2'].value == datetime.datetime(2017, 9, 1, 8, 30), s['C2'].value\n"
+                        "assert s['B3'].value == '1899-12-31', s['B3'].value\n"),
+         path}));
 }
 
 TEST(DateText, ReadsAsTheFormatParserReadsIt)
