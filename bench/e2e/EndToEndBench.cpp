@@ -1,6 +1,8 @@
 // The salary window as the operator meets it: the real Perlona under a
 // private X server, driven by XTest (sign in, open the window from the tree,
-// save, delete, Ctrl+End, recompute), each action timed from its input event
+// page down while the rest of the rows is read, save, delete, Ctrl+End,
+// recompute, and save after saves in the attendance and the evaluation
+// window of the same program), each action timed from its input event
 // until the program is idle again, beside the raw sqlite3 C API doing the bare
 // work on a copy of the same file and a plain Qt program (QSqlTableModel in a
 // QTableView) opening and saving in the same run. Idle: three _NET_WM_PING
@@ -52,6 +54,8 @@ const char *const Display = [] {
     return chosen && *chosen ? chosen : ":33";
 }();
 const int Sessions = 3;
+// Saves and deletes per session: the commit's own time varies from one to the next.
+const int Saves = 8;
 
 [[noreturn]] void fatal(const std::string &why)
 {
@@ -183,6 +187,18 @@ public:
             tap(KeySym(c));
     }
     void close(Window w) { protocol(w, m_delete, CurrentTime); }
+    // With no window manager the program's windows go where they are put.
+    void moveTo(Window w, Point p)
+    {
+        XMoveWindow(m_d, w, p.x, p.y);
+        XSync(m_d, False);
+    }
+    Point size(Window w)
+    {
+        XWindowAttributes a;
+        XGetWindowAttributes(m_d, w, &a);
+        return {a.width, a.height};
+    }
 
     // The pointer into a window, which then has the keyboard (no window
     // manager: the focus follows the pointer); the program settles its
@@ -444,8 +460,12 @@ public:
         return path;
     }
     // Where the salary node of the main window's tree lies, found once by
-    // clicking down the opened tree.
+    // clicking down the opened tree, and the first place of each window's
+    // node met on the way.
     std::optional<Point> salaryNode;
+    std::map<std::string, Point> nodes;
+    // Where on the screen the salary window shows a row of its grid.
+    Point salaryRow;
 
 private:
     World()
@@ -615,17 +635,24 @@ private:
             fprintf(stderr, "%d rows: first_open\n", m_rows);
             const auto start = Clock::now();
             m_x.click(node);
+            // The pointer waits where the window will show a row, so that
+            // no pause for entering the window falls into the read's time.
+            m_x.move(m_w.salaryRow);
             m_salary = m_x.waitFor("员工工资信息", 120, 1);
             m_x.idle(m_salary);
             m_f.ours["first_open"].push_back(std::max(0.0, since(start) - m_baseline));
-            // The rest of the rows is read in the background; Ctrl+End waits
-            // for it, so its end is the end of the whole read.
-            m_x.enter(m_salary);
+            // The rest of the rows is read in the background. The grid
+            // scrolls meanwhile over the rows read so far, a page a key.
             const Point grid = at("MSHF");
             m_x.click({grid.x, grid.y - 20});
+            for (int page = 0; page < 3; ++page)
+                timed("page_during_read", m_salary, [&] { m_x.tap(XK_Next); });
+            // Ctrl+End waits for the read, so its end is the end of the whole read.
             m_x.tap(XK_End, XK_Control_L);
             m_x.idle(m_salary);
             m_f.ours["snapshot_read"].push_back(std::max(0.0, since(start) - m_baseline));
+            fprintf(stderr, "%d rows: first_open %.2f ms, snapshot_read %.2f ms\n", m_rows,
+                    m_f.ours["first_open"].back() * 1000, m_f.ours["snapshot_read"].back() * 1000);
         }
         m_x.enter(m_salary);
         raw("first_open", [&] {
@@ -637,7 +664,7 @@ private:
 
         Sqlite rawDb(m_w.copy(QStringLiteral("raw.mdb")));
         Sqlite look(m_w.database());
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = 1; i <= Saves; ++i) {
             const std::string name = "e2e" + std::to_string(m_rows) + "x" + std::to_string(i);
             typeNewRow(name);
             timed("save", m_salary, [&] { m_x.click(at("cmdSave")); });
@@ -649,7 +676,7 @@ private:
         // The add leaves delete disabled until it is cancelled.
         m_x.click(at("cmdCancel"));
         m_x.idle(m_salary);
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = 1; i <= Saves; ++i) {
             const std::string name = "e2e" + std::to_string(m_rows) + "x" + std::to_string(i);
             m_x.click(at("txtVcxm"));
             m_x.tap(XK_a, XK_Control_L);
@@ -682,6 +709,8 @@ private:
         const size_t afterRecompute = residentOf(perlona.pid());
         if (afterOpen > beforeOpen)
             m_f.residentRatio.push_back(double(afterRecompute - beforeOpen) / double(afterOpen - beforeOpen));
+
+        saveAfterTwoOtherWindows(main, rawDb, look);
 
         runPeer();
     }
@@ -738,8 +767,11 @@ private:
                 if (known.count(w))
                     continue;
                 fprintf(stderr, "tree row at %d opens \"%s\"\n", y, title.c_str());
+                m_w.nodes.emplace(title, Point{60, y});
                 if (title == "员工工资信息") {
                     m_w.salaryNode = Point{60, y};
+                    const Point grid = m_x.screen(w, centreOf(SalaryUi, QStringLiteral("MSHF")));
+                    m_w.salaryRow = {grid.x, grid.y - 20};
                     m_x.close(w);
                     m_x.idle(main);
                     // A fresh start for the figures.
@@ -759,6 +791,63 @@ private:
         return bench::median(v);
     }
     Point at(const char *name) { return m_x.screen(m_salary, centreOf(SalaryUi, QString::fromLatin1(name))); }
+
+    // A save in the salary window after a save in the attendance window and
+    // one in the evaluation window of the same program, each a commit of its
+    // own that the salary window's recordset hears of.
+    void saveAfterTwoOtherWindows(Window main, Sqlite &rawDb, Sqlite &look)
+    {
+        // Side by side, clear of the main window's tree: the salary window
+        // to the lower left, the others to the right.
+        m_x.moveTo(m_salary, {0, 1024 - m_x.size(m_salary).y});
+        m_x.idle(m_salary);
+        struct Other {
+            const char *title;
+            QString ui;
+            Window window = 0;
+        };
+        Other others[] = {{"员工考勤信息", QStringLiteral(PERLONA_SOURCE_DIR "/src/attendance/frmYgkqxx.ui")},
+                          {"员工工作评价信息", QStringLiteral(PERLONA_SOURCE_DIR "/src/evaluation/frmYggzpj.ui")}};
+        int y = 0;
+        for (Other &o : others) {
+            const auto node = m_w.nodes.find(o.title);
+            if (node == m_w.nodes.end())
+                fatal(std::string("the tree has no node for ") + o.title);
+            m_x.enter(main);
+            m_x.click(m_x.screen(main, node->second));
+            o.window = m_x.waitFor(o.title, 60);
+            m_known.insert(o.window);
+            m_x.idle(o.window);
+            const Point size = m_x.size(o.window);
+            m_x.moveTo(o.window, {1280 - size.x, y});
+            m_x.idle(o.window);
+            y = 1024 - size.y - 24;
+        }
+        for (int i = 1; i <= 3; ++i) {
+            const std::string name = "e2e" + std::to_string(m_rows) + "w" + std::to_string(i);
+            m_x.enter(m_salary);
+            typeNewRow(name);
+            for (const Other &o : others) {
+                m_x.enter(o.window);
+                const qint64 version = look.count("PRAGMA data_version");
+                m_x.click(m_x.screen(o.window, centreOf(o.ui, QStringLiteral("cmdSave"))));
+                m_x.idle(o.window);
+                expectNoBox();
+                if (look.count("PRAGMA data_version") == version)
+                    fatal(std::string("the save in ") + o.title + " committed nothing");
+            }
+            // The salary window is made active first (a click in its name
+            // box): its activation repaints it whole, which is not the save.
+            m_x.enter(m_salary);
+            m_x.click(at("txtVcxm"));
+            m_x.idle(m_salary);
+            timed("save_after_two_windows", m_salary, [&] { m_x.click(at("cmdSave")); });
+            raw("save_after_two_windows", [&] { rawDb.run(InsertSql, rowTexts("raw" + name)); });
+            if (look.count("select count(*) from tbyggz where vcxm=?", {name}) != 1)
+                fatal("the row saved after the other windows' saves is not in the file");
+            expectNoBox();
+        }
+    }
     template <class Input> void timed(const std::string &what, Window w, Input &&input)
     {
         const auto start = Clock::now();
@@ -877,8 +966,9 @@ void BM_EndToEnd(benchmark::State &state)
         state.counters[std::string("raw_") + what + "_ms"] = ms(f.raw[what]);
         bench::figure("RATIO", std::string("e2e_") + what, rows, ms(f.ours[what]) / ms(f.raw[what]));
     }
-    for (const char *what : {"save", "delete"})
+    for (const char *what : {"save", "delete", "save_after_two_windows"})
         bench::figure("EXCESS", std::string("e2e_") + what, rows, ms(f.ours[what]) - ms(f.raw[what]));
+    state.counters["save_after_two_windows_ms"] = ms(f.ours["save_after_two_windows"]);
     for (const char *what : {"first_open", "save"}) {
         state.counters[std::string("peer_") + what + "_ms"] = ms(f.peer[what]);
         bench::figure("RATIO", std::string("e2e_") + what + "_vs_qt_peer", rows,
@@ -889,6 +979,9 @@ void BM_EndToEnd(benchmark::State &state)
     bench::figure("RATIO", "e2e_snapshot_read_vs_raw_read", rows, ms(f.ours["snapshot_read"]) / ms(f.raw["first_open"]));
     bench::figure("RATIO", "e2e_resident_after_recompute_vs_open", rows, bench::median(f.residentRatio));
     state.counters["ctrl_end_ms"] = ms(f.ours["ctrl_end"]);
+    // A page down while the rest of the rows is read (at 1M the read outlasts
+    // the three pages; at 10k it has ended before them).
+    state.counters["page_during_read_ms"] = ms(f.ours["page_during_read"]);
 }
 
 BENCHMARK(BM_EndToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -31,6 +31,8 @@ namespace {
 std::atomic<bool> g_releaseQuietly{false};
 
 const QString GridName = QStringLiteral("MSHF");
+// How often a grid takes in the rows a read in the background has read so far.
+constexpr int ReadProgressMs = 100;
 
 // A line edit that belongs to a combo box or a spin/date box is part of that
 // control, not a text box of the window.
@@ -129,6 +131,8 @@ void RecordController::followRead()
         return true;
     }();
     Q_UNUSED(waitsWithCursor);
+    if (rs.reading() && !m_readGuard->progress)
+        m_readGuard->progress = m_readGuard->startTimer(ReadProgressMs);
     // The reading thread only posts; the rows are taken here, on the
     // window's thread. The recordset ends its read before it goes, and with
     // it the controller's guard.
@@ -141,8 +145,20 @@ void RecordController::followRead()
     });
 }
 
+void RecordController::takeRowsReadSoFar()
+{
+    if (!rs.isOpen() || !rs.reading()) {
+        m_readGuard->killTimer(std::exchange(m_readGuard->progress, 0));
+        return;
+    }
+    if (rs.takeRowsReadSoFar() && m_form)
+        bindGrid();
+}
+
 void RecordController::readEnded()
 {
+    if (m_readGuard->progress)
+        m_readGuard->killTimer(std::exchange(m_readGuard->progress, 0));
     if (!rs.isOpen())
         return; // released meanwhile
     try {

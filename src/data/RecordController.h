@@ -228,14 +228,18 @@ protected:
 
 private:
     // What a read of the rows in the background posts to, on the window's thread.
+    // While the read goes on, its timer brings the rows read so far into the grid.
     struct ReadGuard : QObject {
         explicit ReadGuard(RecordController *c) : controller(c) {}
         RecordController *controller;
+        int progress = 0; // the timer's id, 0 when none runs
+        void timerEvent(QTimerEvent *) override { controller->takeRowsReadSoFar(); }
     };
     // Takes the rest of the rows when their read in the background ends, and
     // has every wait for it show the wait cursor.
     void followRead();
     void readEnded();
+    void takeRowsReadSoFar();
 
     void checkWiring(QWidget *form) const;
     bool showsKey(const QString &key) const;

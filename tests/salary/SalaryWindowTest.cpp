@@ -532,9 +532,51 @@ protected:
     void TearDown() override
     {
         db::detail::BackgroundRead::holdAfterFirstRows(false);
+        db::detail::BackgroundRead::holdAfterRows(0);
         SalaryWindowTest::TearDown();
     }
 };
+
+// While the read goes on, the grid takes in the rows read so far: it scrolls
+// over them and paints their values; a click on one of them waits for the
+// whole and shows that row.
+TEST_F(SalaryFirstRows, TheGridScrollsOverTheRowsReadSoFarWhileTheReadGoesOn)
+{
+    db::detail::BackgroundRead::holdAfterFirstRows(false);
+    db::detail::BackgroundRead::holdAfterRows(2000);
+    open();
+    QTRY_VERIFY(db::detail::BackgroundRead::heldAfterRows());
+    forms::FlexGrid *g = grid();
+    QTRY_VERIFY(g->Rows() - 1 >= 2000);
+    const int shown = g->Rows() - 1;
+    EXPECT_LT(shown, Rows);
+    ASSERT_TRUE(controller()->rs.reading());
+
+    // The end of the rows read so far, on screen and painted.
+    g->setTopRow(shown);
+    EXPECT_GT(g->TopRow(), 1000);
+    EXPECT_EQ(g->textMatrix(shown, 2), QStringLiteral("员工%1").arg(shown));
+    EXPECT_EQ(g->textMatrix(shown, 3), QString::number(3000 + shown));
+    const QRect cell = g->cellRect(shown, 2);
+    ASSERT_FALSE(cell.isEmpty()) << "the last row read so far is not on screen";
+    const QImage picture = g->viewport()->grab(cell).toImage();
+    bool ink = false;
+    for (int y = 0; y < picture.height() && !ink; ++y)
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qGray(picture.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink) << "the cell of a row read so far is painted empty";
+    EXPECT_TRUE(controller()->rs.reading());
+    EXPECT_TRUE(calls.empty());
+
+    g->activateRow(shown);
+    EXPECT_FALSE(controller()->rs.reading());
+    EXPECT_EQ(text("txtVcxm"), QStringLiteral("员工%1").arg(shown));
+    EXPECT_EQ(text("txtFdx"), QString::number(3000 + shown));
+    EXPECT_EQ(g->Rows(), Rows + 1);
+    EXPECT_EQ(g->textMatrix(Rows, 2), QStringLiteral("员工%1").arg(Rows));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
+    EXPECT_TRUE(calls.empty());
+}
 
 TEST_F(SalaryFirstRows, TheFirstRowsServeWhileTheRestIsReadAndThenTheGridShowsThemAll)
 {

@@ -90,6 +90,7 @@ void Recordset::open(const QString &sql, Connection &connection)
     std::unique_ptr<detail::BackgroundRead> rest;
     auto snapshot = provider->open(sql, {}, rest);
     m_rest = std::move(rest);
+    m_taken = 0;
     m_readFailed = false;
     m_readFailure.reset();
     m_provider = std::move(provider);
@@ -105,6 +106,7 @@ void Recordset::close()
 {
     requireOpen();
     m_rest.reset();
+    m_taken = 0;
     m_readFailed = false;
     m_readFailure.reset();
     m_snapshot.reset();
@@ -180,7 +182,33 @@ bool Recordset::reading() const
 int Recordset::rowsRead() const
 {
     requireOpen();
-    return m_snapshot->rowCount();
+    return m_rest ? std::max(m_snapshot->rowCount(), m_taken) : m_snapshot->rowCount();
+}
+
+bool Recordset::takeRowsReadSoFar()
+{
+    if (!m_snapshot || !m_rest)
+        return false;
+    const int shown = rowsRead(), read = m_rest->rowsSoFar();
+    if (read <= shown)
+        return false;
+    m_taken = read;
+    rowsChanged(std::vector<RowEdit>{{RowEdit::Inserted, shown, read - shown}});
+    return true;
+}
+
+Recordset::RowsSoFar::RowsSoFar(const Recordset &rs) : m_rs(rs)
+{
+    if (rs.m_rest && !rs.m_look && rs.m_taken > 0) {
+        m_look = std::make_unique<detail::GrowingLook>(*rs.m_rest);
+        rs.m_look = m_look.get();
+    }
+}
+
+Recordset::RowsSoFar::~RowsSoFar()
+{
+    if (m_look)
+        m_rs.m_look = nullptr;
 }
 
 void Recordset::completeRead()
@@ -227,22 +255,29 @@ void Recordset::requireWhole() const
         if (waits)
             g_waitHook(true);
         std::unique_ptr<detail::Snapshot> whole;
+        // The rows shown: the first ones and those taken in since.
+        const int first = m_snapshot->rowCount(), shown = rowsRead();
         try {
             whole = m_rest->takeWhole();
         } catch (const DbError &e) {
             m_rest.reset();
+            m_taken = 0;
             m_readFailed = true;
             m_readFailure = e;
             m_failureTold = false;
+            // Only the first rows stay.
+            if (shown > first)
+                rowsChanged(std::vector<RowEdit>{{RowEdit::Removed, first, shown - first}});
             throw;
         }
         m_rest.reset();
-        // The first rows are the start of the same read: the rest follows them.
-        const int first = m_snapshot->rowCount(), all = whole->rowCount();
+        m_taken = 0;
+        // The rows shown are the start of the same read: the rest follows them.
+        const int all = whole->rowCount();
         m_snapshot = std::move(whole);
         std::vector<RowEdit> edits;
-        if (all > first)
-            edits.push_back({RowEdit::Inserted, first, all - first});
+        if (all > shown)
+            edits.push_back({RowEdit::Inserted, shown, all - shown});
         rowsChanged(std::move(edits));
         return;
     }
@@ -324,7 +359,8 @@ void Recordset::movePrevious()
 
 void Recordset::moveFromFirst(int offset)
 {
-    if ((m_rest || m_readFailed) && qint64(offset) + 1 > rowsRead())
+    // Past the first rows: the current row is one of the whole.
+    if ((m_rest || m_readFailed) && qint64(offset) + 1 > m_snapshot->rowCount())
         requireWhole();
     const int n = rowsRead();
     if (n == 0)
@@ -494,10 +530,20 @@ bool Recordset::editPending() const
 
 QVariant Recordset::valueAt(int row, int column) const
 {
-    if (!m_snapshot || row < 0 || row >= m_snapshot->rowCount() || column < 0
-        || column >= m_snapshot->columnCount())
+    if (!m_snapshot || row < 0 || column < 0 || column >= m_snapshot->columnCount())
         return QVariant();
-    return m_snapshot->value(row, column);
+    if (row < m_snapshot->rowCount())
+        return m_snapshot->value(row, column);
+    if (!m_rest || row >= m_taken)
+        return QVariant();
+    // A row taken in while the read goes on, read under the look's lock.
+    const auto read = [&](const detail::Snapshot *rows) {
+        return rows && row < rows->rowCount() ? rows->value(row, column) : QVariant();
+    };
+    if (m_look)
+        return read(m_look->rows());
+    const detail::GrowingLook look(*m_rest);
+    return read(look.rows());
 }
 
 void Recordset::readColumn(int column, int first, int count, CellView *out) const

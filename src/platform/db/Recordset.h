@@ -15,7 +15,7 @@
 namespace db {
 
 class Connection;
-namespace detail { class Snapshot; class Provider; class BackgroundRead; }
+namespace detail { class Snapshot; class Provider; class BackgroundRead; class GrowingLook; }
 
 // A client-side snapshot of a query's rows in the order the database returned
 // them (rowid order for "select * from <table>"), with an exact record count.
@@ -43,7 +43,25 @@ public:
     // failed is thrown there once, and the next of them reads the rows again.
     bool reading() const;
     // The rows there are without waiting: those read so far (for a grid).
+    // While the read goes on, takeRowsReadSoFar() adds the rows read since
+    // (an insertion for the grid to follow) and returns whether it added any;
+    // valueAt() reads them. Everything else acts on the first rows only, and
+    // what goes past them waits for the whole.
     int rowsRead() const;
+    bool takeRowsReadSoFar();
+    // Holds the rows read so far still while it lives, so that the cells of a
+    // grid's paint are read under one lock, not one each.
+    class RowsSoFar {
+    public:
+        explicit RowsSoFar(const Recordset &rs);
+        ~RowsSoFar();
+        RowsSoFar(const RowsSoFar &) = delete;
+        RowsSoFar &operator=(const RowsSoFar &) = delete;
+
+    private:
+        const Recordset &m_rs;
+        std::unique_ptr<detail::GrowingLook> m_look;
+    };
     // Waits for the read in the background and takes its rows; throws its failure.
     void completeRead();
     // Called once, from the reading thread, when a read in the background
@@ -135,6 +153,8 @@ private:
     mutable bool m_readFailed = false; // the rows are a failed read's first ones
     mutable std::optional<DbError> m_readFailure; // the last read's failure
     mutable bool m_failureTold = false;           // completeRead has thrown it
+    mutable int m_taken = 0; // rows of the read in the background taken in so far
+    mutable const detail::GrowingLook *m_look = nullptr; // held by a RowsSoFar
     mutable int m_position = 0;
     struct Pending;
     std::unique_ptr<Pending> m_pending;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
 
 namespace forms {
 
@@ -444,6 +445,16 @@ int FlexGrid::colWidth(int col) const
 void FlexGrid::setUserResizableColumns(bool on)
 {
     horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void FlexGrid::paintEvent(QPaintEvent *event)
+{
+    // Rows taken in while their read goes on are read under one lock for the
+    // whole paint, not one per cell.
+    std::optional<db::Recordset::RowsSoFar> rowsSoFar;
+    if (const db::Recordset *rs = m_model->recordset(); rs && rs->isOpen() && rs->reading())
+        rowsSoFar.emplace(*rs);
+    QTableView::paintEvent(event);
 }
 
 void FlexGrid::mousePressEvent(QMouseEvent *event)

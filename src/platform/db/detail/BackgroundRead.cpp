@@ -8,6 +8,8 @@ namespace db::detail {
 namespace {
 
 std::atomic<bool> g_hold{false};
+std::atomic<int> g_holdRows{0};
+std::atomic<bool> g_heldAfterRows{false};
 
 } // namespace
 
@@ -31,6 +33,50 @@ BackgroundRead::~BackgroundRead()
 void BackgroundRead::holdAfterFirstRows(bool hold)
 {
     g_hold = hold;
+}
+
+void BackgroundRead::holdAfterRows(int rows)
+{
+    g_holdRows = rows;
+}
+
+bool BackgroundRead::heldAfterRows()
+{
+    return g_heldAfterRows;
+}
+
+void BackgroundRead::holdForTests()
+{
+    const auto held = [this] {
+        const int rows = g_holdRows;
+        return rows > 0 && m_grown >= rows && !m_wanted && !m_cancelled;
+    };
+    std::unique_lock lock(m_mutex);
+    if (!held())
+        return;
+    g_heldAfterRows = true;
+    while (held())
+        m_changed.wait_for(lock, std::chrono::milliseconds(5));
+    g_heldAfterRows = false;
+}
+
+void BackgroundRead::stopGrowing()
+{
+    std::lock_guard lock(m_growMutex);
+    m_growing = nullptr;
+}
+
+int BackgroundRead::rowsSoFar() const
+{
+    std::lock_guard lock(m_growMutex);
+    return m_growing ? m_grown : 0;
+}
+
+GrowingLook::GrowingLook(const BackgroundRead &read) : m_read(read)
+{
+    m_read.m_lookers.fetch_add(1, std::memory_order_acq_rel);
+    m_lock = std::unique_lock(m_read.m_growMutex);
+    m_read.m_lookers.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void BackgroundRead::run(Read read)
@@ -98,6 +144,8 @@ std::unique_ptr<Snapshot> BackgroundRead::takeWhole()
     }
     if (m_thread.joinable())
         m_thread.join();
+    // The whole leaves: no look goes to it through here any more.
+    stopGrowing();
     if (m_failure)
         throw *m_failure;
     return std::move(m_whole);

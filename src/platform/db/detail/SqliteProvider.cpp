@@ -28,6 +28,8 @@ namespace {
 constexpr int DefaultBusyTimeoutMs = 5000;
 // More than any screen shows: a window opens on these while the rest is read.
 constexpr qint64 FirstRows = 1000;
+// Rows the background read adds between two looks at the rows read so far.
+constexpr qint64 GrowBatch = 128;
 
 // The cause that the file's and folder's modes tell, on a line of its own.
 QString cause(const QString &path)
@@ -358,7 +360,21 @@ std::unique_ptr<Snapshot> SqliteProvider::open(const QString &sql, const QVector
             first->stamp() = stamp;
             first->stamp().followable = false;
             r.first(std::move(first));
-            fill(st, *whole, 1, true);
+            // The window may look at the rows read so far: they change only
+            // under the look's lock, a batch at a time.
+            try {
+                while (r.grow(*whole, [&] { return fill(st, *whole, 1, true, GrowBatch); })) {
+                }
+                r.grow(*whole, [&] {
+                    whole->finish();
+                    whole->stamp() = stamp;
+                    return false;
+                });
+            } catch (...) {
+                r.stopGrowing();
+                throw;
+            }
+            return whole;
         }
         whole->finish();
         whole->stamp() = stamp;
