@@ -11,7 +11,9 @@
 //
 //   postgres_desks_bench [--desks 1,10,50] [--seconds 20]
 #include "BenchFigures.h"
+#include "Dialect.h"
 #include "MsgBox.h"
+#include "NetPay.h"
 #include "RecordController.h"
 #include "SalaryServer.h"
 #include "StatusLine.h"
@@ -379,6 +381,9 @@ int main(int argc, char **argv)
         }
     }
     windowbench::SalaryServer server(Rows);
+    // The office's net pay as its last recomputation left it: the desks'
+    // recomputations then write the rows changed since, as they would at work.
+    server.psql({salary::netPayRecomputation(db::Dialect::postgres()), QStringLiteral("vacuum analyze tbyggz")});
     int failed = 0;
     for (const int desks : counts)
         if (!runDesks(server, desks, seconds))

@@ -440,7 +440,7 @@ void BM_RecomputeHistory(benchmark::State &state)
     db::Connection connection;
     connection.open(config::personnelConnectionString());
     RawDb other(path);
-    const QStringList tables = history::withHistory({QStringLiteral("tbyggz")});
+    const QStringList tables = {QStringLiteral("tbyggz")};
     {
         // The fixture's net pay is not the formula's.
         db::Transaction transaction(connection, tables);

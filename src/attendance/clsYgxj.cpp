@@ -85,7 +85,7 @@ void clsYgxj::SaveRecord()
         const QDateTime now = attendance::Clock::now();
         // The stamp and its history rows stand or fall together.
         db::Transaction transaction(connection(),
-                                    history::withHistory({QStringLiteral("tbygkqxx"), QStringLiteral("tbxjjl")}));
+                                    {QStringLiteral("tbygkqxx"), QStringLiteral("tbxjjl")});
         db::Command &command = newCommand();
         // The days are counted by the database from the bound date, so every
         // row of the name counts from its own leave date; no leave date, no count.

@@ -356,7 +356,7 @@ void RecordController::DeleteRecord()
         int rows = 0;
         {
             // The delete and its entry stand or fall together.
-            db::Transaction transaction(*m_connection, history::withHistory({m_setup.table}));
+            db::Transaction transaction(*m_connection, m_setup.table, m_setup.keyColumn, key);
             const history::Rows before = savedRow(key, false);
             rows = command.execute();
             if (rows > 0) {
@@ -394,9 +394,10 @@ void RecordController::SaveRecord()
         int rows = 0;
         {
             // The save and its entry stand or fall together; a refused save
-            // leaves none.
-            db::Transaction transaction(*m_connection, history::withHistory({m_setup.table}));
+            // leaves none. The rows of the key are held from here: the guard
+            // of the update and the values before it read them as committed.
             const QString savedKey = recordKey();
+            db::Transaction transaction(*m_connection, m_setup.table, m_setup.keyColumn, savedKey);
             const history::Rows before = inserting ? history::Rows{} : savedRow(savedKey, false);
             rows = command.execute();
             if (rows > 0) {

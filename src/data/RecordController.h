@@ -191,7 +191,7 @@ protected:
     void setControlText(const QString &name, const QString &text);
 
     // The change history of this window's changes, written inside the
-    // transaction of the change (history::withHistory).
+    // transaction of the change.
     // The columns a save writes, in table order.
     QStringList savedColumns() const;
     // Those columns of the first row of `key` (the newest when `newest`).

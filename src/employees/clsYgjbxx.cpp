@@ -80,7 +80,7 @@ bool clsYgjbxx::StorePhoto(const QString &path)
             db::Recordset row = read.executeQuery();
             return row.recordCount() > 0 ? row.field(0).value() : QVariant();
         };
-        db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbygjbxx")}));
+        db::Transaction transaction(connection(), {QStringLiteral("tbygjbxx")});
         const QVariant before = photoOf();
         if (!ImageModal::StorePhoto(path, rs))
             return false;

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "Dialect.h"
 #include "ProgramValues.h"
 #include "Recordset.h"
 
@@ -63,13 +64,6 @@ Entry entryAt(const db::Recordset &rows, int row)
 QString table()
 {
     return QStringLiteral("tbxgjl");
-}
-
-QStringList withHistory(QStringList tables)
-{
-    if (!tables.contains(table()))
-        tables << table();
-    return tables;
 }
 
 void setTool(const QString &name)
@@ -179,17 +173,7 @@ QString entryHash(const QString &previousHash, const Entry &entry)
 
 void record(db::Connection &connection, const Change &change)
 {
-    db::Command last(connection);
-    last.setText(QStringLiteral("select ixh, vchash from tbxgjl order by ixh desc limit 1"));
-    const db::Recordset tail = last.executeQuery();
     Entry e;
-    QString previous;
-    if (tail.recordCount() > 0) {
-        e.number = tail.valueAt(0, 0).toLongLong() + 1;
-        previous = text(tail.valueAt(0, 1));
-    } else {
-        e.number = 1;
-    }
     e.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     e.operatorName = operatorName();
     e.window = change.window;
@@ -199,9 +183,31 @@ void record(db::Connection &connection, const Change &change)
     e.rows = change.rows;
     e.content = contentText(change.columns);
     e.digest = change.digest;
-    e.hash = entryHash(previous, e);
-
     db::Command insert(connection);
+    if (connection.dialect().engine() == db::Dialect::Engine::Postgres) {
+        // The server numbers and chains the entry as it goes in, and holds
+        // the chain from there to the commit: the desks wait for each other
+        // only that long.
+        insert.setText(QStringLiteral("insert into tbxgjl (vcsj,vcczy,vcck,vccz,vcbm,vcjl,ihs,vcnr,vczy)"
+                                      " values (?,?,?,?,?,?,?,?,?)"));
+        for (const QVariant &v : QVector<QVariant>{e.time, e.operatorName, e.window, e.action, e.table, e.key,
+                                                   qlonglong(e.rows), e.content, e.digest})
+            insert.addParameter(v);
+        insert.execute();
+        return;
+    }
+    // The file's transaction is its only writer (begin immediate).
+    db::Command last(connection);
+    last.setText(QStringLiteral("select ixh, vchash from tbxgjl order by ixh desc limit 1"));
+    const db::Recordset tail = last.executeQuery();
+    QString previous;
+    if (tail.recordCount() > 0) {
+        e.number = tail.valueAt(0, 0).toLongLong() + 1;
+        previous = text(tail.valueAt(0, 1));
+    } else {
+        e.number = 1;
+    }
+    e.hash = entryHash(previous, e);
     insert.setText(QStringLiteral("insert into tbxgjl (%1) values (?,?,?,?,?,?,?,?,?,?,?)").arg(Columns));
     for (const QVariant &v : QVector<QVariant>{qlonglong(e.number), e.time, e.operatorName, e.window, e.action,
                                                e.table, e.key, qlonglong(e.rows), e.content, e.digest, e.hash})

@@ -24,9 +24,6 @@ namespace history {
 
 // The history's table.
 QString table();
-// The tables a writing transaction locks when it changes `tables`: them and
-// the history, whose next number it takes.
-QStringList withHistory(QStringList tables);
 
 // The operator an entry names: the signed-in CurrentOperator, else the tool
 // that set itself with setTool (perlona-setup).
@@ -70,7 +67,9 @@ Rows readRows(db::Connection &connection, const QString &table, const QStringLis
               const QVector<QVariant> &parameters);
 
 // Appends the change to the chain, inside the caller's transaction, which
-// locks the history (withHistory). Throws db::DbError.
+// from then on holds the chain to its end: every other writer of an entry
+// waits for its commit, so no two entries take one number (on the server,
+// the database numbers and chains the entry itself). Throws db::DbError.
 void record(db::Connection &connection, const Change &change);
 
 // One stored entry, as the table holds it.

@@ -385,7 +385,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
     }
     // An insert names the columns the file lacks too, stored as a new
     // record saved from its window holds them.
-    db::Transaction transaction(connection, history::withHistory({target.setup.table}));
+    db::Transaction transaction(connection, {target.setup.table});
     // The names in the table as the transaction holds them, none added since.
     RowJudge judge(target, mapping, options.existing, connection);
     for (const auto &[column, empty] : judge.emptyColumns()) {

@@ -53,7 +53,7 @@ PhotoReport importPhotos(const QString &folder, db::Connection &connection)
         taken.insert(number, name);
         photos.append({number, std::move(picture.bytes)});
     }
-    db::Transaction transaction(connection, history::withHistory({QStringLiteral("tbygjbxx")}));
+    db::Transaction transaction(connection, {QStringLiteral("tbygjbxx")});
     db::Command update(connection);
     update.setText(QStringLiteral("update tbygjbxx set izp=? where cbh=?"));
     // One entry for the folder: the old photos by their size (reading them

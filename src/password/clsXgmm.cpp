@@ -94,7 +94,7 @@ void clsXgmm::SaveRecord()
         command.addParameter(config::PasswordHash::make(confirmation));
         command.addParameter(recordKey());
         {
-            db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbdlxx")}));
+            db::Transaction transaction(connection(), {QStringLiteral("tbdlxx")});
             if (command.execute() == 0) {
                 refuse(QStringLiteral("登录用户“%1”不存在,密码未修改!").arg(recordKey()));
                 return;

@@ -150,7 +150,7 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
     }
 
     const db::PersonnelTable &paid = db::payrollHistoryTable();
-    db::Transaction transaction(m_connection, history::withHistory({paid.name, QStringLiteral("tbyggz")}));
+    db::Transaction transaction(m_connection, {paid.name, QStringLiteral("tbyggz")});
     // Another desk may have closed or replaced the month since the operator
     // confirmed; its rows stay and the operator is told.
     const std::optional<ClosedMonth> now = closed(month);

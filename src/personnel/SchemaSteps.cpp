@@ -11,6 +11,7 @@
 
 #include "SchemaVersion.h"
 
+#include "Dialect.h"
 #include "PersonnelSchema.h"
 #include "PersonnelTables.h"
 #include "PostgresSchema.h"
@@ -195,6 +196,52 @@ void payrollReportIndexStep(SchemaChange &change)
         change.run(QStringLiteral("create index tbgzff_cyf_vcssbm on tbgzff (cyf, vcssbm, %1)").arg(amounts));
 }
 
+// Version 7: on the server the history numbers and chains each entry itself
+// as the row goes in (an insert without a number), under a lock held to the
+// commit: only that last moment of a change waits for the other desks, not
+// the whole change. The hash is the program's (history::entryHash), field by
+// field: the previous hash, then each field as its UTF-8 byte count, ':' and
+// the field.
+void serverChainStep(SchemaChange &change)
+{
+    if (!change.onServer())
+        return;
+    change.run(QStringLiteral(
+        "create function perlona_chain_entry() returns trigger language plpgsql as $body$\n"
+        "declare\n"
+        "  last_number bigint;\n"
+        "  input text;\n"
+        "  field text;\n"
+        "begin\n"
+        "  perform pg_advisory_xact_lock(7602520);\n"
+        "  select ixh, vchash into last_number, input from tbxgjl order by ixh desc limit 1;\n"
+        "  new.ixh := coalesce(last_number, 0) + 1;\n"
+        "  input := coalesce(input, '');\n"
+        "  foreach field in array array[new.ixh::text, new.vcsj, new.vcczy, new.vcck, new.vccz, new.vcbm,\n"
+        "                               new.vcjl, new.ihs::text, new.vcnr, new.vczy] loop\n"
+        "    input := input || octet_length(convert_to(field, 'UTF8'))::text || ':' || field;\n"
+        "  end loop;\n"
+        "  new.vchash := encode(sha256(convert_to(input, 'UTF8')), 'hex');\n"
+        "  return new;\n"
+        "end\n$body$"));
+    change.run(QStringLiteral("create trigger tbxgjl_chain before insert on tbxgjl for each row"
+                              " when (new.ixh is null) execute function perlona_chain_entry()"));
+}
+
+// Version 8: on the server, an index of the salary rows whose net pay is not
+// what the rule makes of their amounts. A recomputation reads and writes
+// those rows while every save of the table waits for it: through the index
+// it finds them without reading the table. The rule is named here as it
+// stood, so the step stays what it was.
+void netPayDueStep(SchemaChange &change)
+{
+    if (!change.onServer())
+        return;
+    const QString rule = QStringLiteral("(fdx+fbt+fjj+fjb+fzfbt)-(ffz+fylj+fylbx+fzfgjj+fsds)");
+    change.run(QStringLiteral("create index tbyggz_fsfgz_due on tbyggz (rowid) where %1")
+                   .arg(db::Dialect::postgres().differs(QStringLiteral("fsfgz"), rule)));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &schemaSteps()
@@ -206,6 +253,8 @@ const QVector<SchemaStep> &schemaSteps()
         {QStringLiteral("修改记录"), changeHistoryStep}, // version 4
         {QStringLiteral("服务器变更记录"), changeLogStep}, // version 5
         {QStringLiteral("工资报表索引"), payrollReportIndexStep}, // version 6
+        {QStringLiteral("服务器修改记录链"), serverChainStep}, // version 7
+        {QStringLiteral("服务器实发工资待算索引"), netPayDueStep}, // version 8
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

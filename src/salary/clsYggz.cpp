@@ -32,7 +32,7 @@ void clsYggz::CalculateSalary()
 {
     try {
         {
-            db::Transaction transaction(connection(), history::withHistory({QStringLiteral("tbyggz")}));
+            db::Transaction transaction(connection(), {QStringLiteral("tbyggz")});
             salary::recomputeNetPay(connection(), Form() ? Form()->windowTitle() : QStringLiteral("员工工资信息"));
             transaction.commit();
         }

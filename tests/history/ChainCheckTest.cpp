@@ -37,7 +37,7 @@ protected:
     {
         db::Connection c;
         c.open(config::personnelConnectionString());
-        db::Transaction t(c, history::withHistory({QStringLiteral("tbyggz")}));
+        db::Transaction t(c, {QStringLiteral("tbyggz")});
         history::record(c, {QStringLiteral("员工工资信息"), action, QStringLiteral("tbyggz"), QStringLiteral("张三"), columns, 1, QString()});
         t.commit();
     }

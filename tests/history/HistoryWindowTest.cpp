@@ -41,7 +41,7 @@ protected:
     {
         db::Connection c;
         c.open(config::personnelConnectionString());
-        db::Transaction t(c, history::withHistory({}));
+        db::Transaction t(c, {});
         for (int n = 1; n <= count; ++n) {
             CurrentOperator = n % 2 ? QStringLiteral("乙") : QStringLiteral("甲");
             history::record(c, {QStringLiteral("员工工资信息"), QStringLiteral("修改"),
@@ -70,7 +70,7 @@ protected:
     {
         db::Connection c;
         c.open(config::personnelConnectionString());
-        db::Transaction t(c, history::withHistory({}));
+        db::Transaction t(c, {});
         history::record(c, change);
         t.commit();
     }

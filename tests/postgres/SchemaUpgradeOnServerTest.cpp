@@ -45,8 +45,11 @@ protected:
         QStringList five;
         for (const db::PersonnelTable &t : db::personnelTables())
             five << t.name;
-        // Nor the change log and its triggers.
-        exec(QStringLiteral("drop function perlona_log_rows, perlona_log_truncate, perlona_follow, perlona_prune_changes cascade"));
+        // Nor the change log, the history's chain and their triggers, nor the
+        // index of the net pay due.
+        exec(QStringLiteral("drop function perlona_log_rows, perlona_log_truncate, perlona_follow, perlona_prune_changes,"
+                            " perlona_chain_entry cascade"));
+        exec(QStringLiteral("drop index tbyggz_fsfgz_due"));
         for (const QVariant &table : column(QStringLiteral("select table_name from information_schema.tables"
                                                            " where table_schema = current_schema()")))
             if (!five.contains(table.toString()))

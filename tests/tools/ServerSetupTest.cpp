@@ -198,7 +198,7 @@ TEST_F(ServerSetupTest, CheckHoldsTheServersHistoryAgainstItsNewestPgDumpBackup)
     const auto write = [](const QString &amount) {
         db::Connection c;
         c.open(config::personnelConnectionString());
-        db::Transaction t(c, history::withHistory({}));
+        db::Transaction t(c, {});
         history::record(c, {QStringLiteral("员工工资信息"), QStringLiteral("修改"), QStringLiteral("tbyggz"),
                             QStringLiteral("张三"), {{QStringLiteral("fdx"), QStringLiteral("2900"), amount}}, 1, QString()});
         t.commit();

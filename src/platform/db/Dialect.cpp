@@ -68,9 +68,25 @@ QString Dialect::tapped(const QStringList &values) const
 
 QStringList Dialect::beginWriting(const QStringList &tables) const
 {
+    // Readers go on; every other writer of the tables waits.
+    if (m_engine == Engine::Postgres) {
+        QStringList begin{QStringLiteral("begin")};
+        if (!tables.isEmpty())
+            begin << QStringLiteral("lock table %1 in share row exclusive mode").arg(tables.join(QStringLiteral(", ")));
+        return begin;
+    }
+    return {QStringLiteral("begin immediate")};
+}
+
+QStringList Dialect::beginWritingRows(const QString &table, const QString &keyColumn) const
+{
+    // The table first, in the mode every row writer takes anyway: a writer of
+    // the whole table (beginWriting) then waits before this one holds any of
+    // its rows, never while it does. The rows' locks make a later statement
+    // of this transaction see them as last committed, unchanged until it ends.
     if (m_engine == Engine::Postgres)
-        return {QStringLiteral("begin"),
-                QStringLiteral("lock table %1 in share row exclusive mode").arg(tables.join(QStringLiteral(", ")))};
+        return {QStringLiteral("begin"), QStringLiteral("lock table %1 in row exclusive mode").arg(table),
+                QStringLiteral("select 1 from %1 where %2=? for update").arg(table, keyColumn)};
     return {QStringLiteral("begin immediate")};
 }
 

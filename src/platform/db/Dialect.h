@@ -36,6 +36,10 @@ public:
     // every other writer of them waiting until it ends (the file has one
     // writer at a time anyway; the server locks the tables).
     QStringList beginWriting(const QStringList &tables) const;
+    // The statements that open a transaction which writes the rows of
+    // `table` whose `keyColumn` holds the value bound at the last "?": on the
+    // server only those rows wait for it, and it for their writers.
+    QStringList beginWritingRows(const QString &table, const QString &keyColumn) const;
     // Whether a statement can hand the rows it works on to the program
     // (RowTap.h): on the embedded engine.
     bool taps() const { return m_engine == Engine::Sqlite; }

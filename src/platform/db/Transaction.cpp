@@ -21,14 +21,25 @@ detail::Provider &providerOf(Connection &connection)
 
 Transaction::Transaction(Connection &connection, const QStringList &tables) : m_connection(connection)
 {
-    const QStringList begin = connection.dialect().beginWriting(tables);
+    begin(connection.dialect().beginWriting(tables), {});
+}
+
+Transaction::Transaction(Connection &connection, const QString &table, const QString &keyColumn, const QVariant &key)
+    : m_connection(connection)
+{
+    begin(connection.dialect().beginWritingRows(table, keyColumn), {key});
+}
+
+void Transaction::begin(const QStringList &statements, const QVector<QVariant> &parameters)
+{
     // Begun by the provider: a BEGIN sent as a statement does not hold on
     // every ODBC driver while it commits each statement by itself.
-    providerOf(connection).begin(begin.first());
+    providerOf(m_connection).begin(statements.first());
     m_open = true;
     try {
-        for (qsizetype i = 1; i < begin.size(); ++i)
-            run(begin[i]);
+        // The parameters belong to the last statement.
+        for (qsizetype i = 1; i < statements.size(); ++i)
+            run(statements[i], i + 1 == statements.size() ? parameters : QVector<QVariant>{});
     } catch (const DbError &) {
         // The destructor of an object never made does not run.
         rollbackQuietly();
@@ -58,10 +69,12 @@ void Transaction::commit()
     providerOf(m_connection).commit();
 }
 
-void Transaction::run(const QString &sql)
+void Transaction::run(const QString &sql, const QVector<QVariant> &parameters)
 {
     Command command(m_connection);
     command.setText(sql);
+    for (const QVariant &p : parameters)
+        command.addParameter(p);
     command.execute();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 namespace db {
 
@@ -12,6 +14,10 @@ class Transaction {
 public:
     // Throws DbError when the transaction cannot begin.
     Transaction(Connection &connection, const QStringList &tables);
+    // A transaction that writes the rows of `table` whose `keyColumn` holds
+    // `key` (and may add rows): on a server the other rows stay free for
+    // other desks, and a row it holds reads as last committed.
+    Transaction(Connection &connection, const QString &table, const QString &keyColumn, const QVariant &key);
     ~Transaction(); // rolls back quietly, never throws
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -20,7 +26,8 @@ public:
     void commit();
 
 private:
-    void run(const QString &sql);
+    void begin(const QStringList &statements, const QVector<QVariant> &parameters);
+    void run(const QString &sql, const QVector<QVariant> &parameters);
     void rollbackQuietly() noexcept;
     Connection &m_connection;
     bool m_open = false;

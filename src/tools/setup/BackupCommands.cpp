@@ -201,7 +201,7 @@ void recordRestore(const QString &staged, const QString &kept, const QString &pa
     {
         db::Connection restored;
         restored.open(config::personnelConnectionString(staged, password));
-        db::Transaction transaction(restored, history::withHistory({}));
+        db::Transaction transaction(restored, {});
         history::record(restored, change);
         transaction.commit();
     }

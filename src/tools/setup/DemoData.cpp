@@ -161,7 +161,7 @@ int DemoData::fill(db::Connection &connection)
     // All sample rows go in together or not at all.
     const QStringList tables{QStringLiteral("tbygjbxx"), QStringLiteral("tbygkqxx"), QStringLiteral("tbyggzpj"),
                              QStringLiteral("tbyggz")};
-    db::Transaction transaction(connection, history::withHistory(tables));
+    db::Transaction transaction(connection, tables);
     int index = 0;
     for (const Employee &e : employees) {
         insertEmployee(connection, e, index);

@@ -14,7 +14,7 @@ void writeAccountAndDemo(db::Connection &connection, const QString &user, const 
                          const std::function<void(const QString &)> &say)
 {
     const QString hash = config::PasswordHash::make(password);
-    db::Transaction transaction(connection, history::withHistory({QStringLiteral("tbdlxx")}));
+    db::Transaction transaction(connection, {QStringLiteral("tbdlxx")});
     history::Change change;
     change.window = QStringLiteral("perlona-setup");
     change.table = QStringLiteral("tbdlxx");
