@@ -651,6 +651,8 @@ private:
             m_x.tap(XK_End, XK_Control_L);
             m_x.idle(m_salary);
             m_f.ours["snapshot_read"].push_back(std::max(0.0, since(start) - m_baseline));
+            // What the read in the background still takes once the first rows are painted.
+            m_f.ours["read_after_first_paint"].push_back(m_f.ours["snapshot_read"].back() - m_f.ours["first_open"].back());
             fprintf(stderr, "%d rows: first_open %.2f ms, snapshot_read %.2f ms\n", m_rows,
                     m_f.ours["first_open"].back() * 1000, m_f.ours["snapshot_read"].back() * 1000);
         }
@@ -976,6 +978,7 @@ void BM_EndToEnd(benchmark::State &state)
     }
     // The whole read, open to the last row, beside the raw read of every row.
     state.counters["snapshot_read_ms"] = ms(f.ours["snapshot_read"]);
+    state.counters["read_after_first_paint_ms"] = ms(f.ours["read_after_first_paint"]);
     bench::figure("RATIO", "e2e_snapshot_read_vs_raw_read", rows, ms(f.ours["snapshot_read"]) / ms(f.raw["first_open"]));
     bench::figure("RATIO", "e2e_resident_after_recompute_vs_open", rows, bench::median(f.residentRatio));
     state.counters["ctrl_end_ms"] = ms(f.ours["ctrl_end"]);

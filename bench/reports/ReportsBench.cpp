@@ -2,7 +2,8 @@
 // beside the raw engine stepping the same GROUP BY and reading every value,
 // at 10,000 and 100,000 employees (twelve closed months of them) and
 // 1,000,000 leave history rows; and the window from asking for a report to
-// its chart painted, beside the raw GROUP BY alone.
+// its chart painted (the net pay trend also over 24 closed months), beside
+// the raw GROUP BY alone.
 // Besides the table: "RATIO <name> <rows> <ours/raw>" and, for the painted
 // chart, "EXCESS <name> <rows> <ms above raw>" with its own ms as a counter.
 
@@ -19,11 +20,13 @@
 #include "support/RawStatements.h"
 #include <QApplication>
 #include <QChartView>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <sqlite3.h>
 
 namespace {
@@ -39,13 +42,14 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// A personnel file of `employees` employees in 20 departments, their twelve
-// closed months of 2025, and `leaves` leave history rows over two years.
+// A personnel file of `employees` employees in 20 departments, their
+// `months` closed months to 2025-12, and `leaves` leave history rows over two
+// years.
 struct ReportFile {
     QTemporaryDir root;
     QString path;
     sqlite3 *db = nullptr;
-    ReportFile(int employees, int leaves)
+    ReportFile(int employees, int leaves, int months)
     {
         config::DeploymentSettings::setConfigFolder(root.path() + QStringLiteral("/config"));
         config::DeploymentSettings::write(Password, QStringLiteral("vemo"), {}, {});
@@ -66,15 +70,16 @@ struct ReportFile {
             " vcjsr, djssj)"
             " SELECT m.cyf, e.vcszbm, e.vcxm, 3000+e.rowid%500, 200, 300, 100, 150, 50, 240, 60, 120, 80,"
             " 3750+e.rowid%500-550, 'bench', '2025-12-31 10:00:00' FROM tbygjbxx e,"
-            " (WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j+1 FROM k WHERE j<12)"
-            "  SELECT printf('2025-%02d', j) AS cyf FROM k) m;"
+            " (WITH RECURSIVE k(j) AS (SELECT 0 UNION ALL SELECT j+1 FROM k WHERE j+1<@MONTHS@)"
+            "  SELECT strftime('%Y-%m', '2025-12-01', '-'||j||' months') AS cyf FROM k) m;"
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i+1<@LEAVES@)"
             " INSERT INTO tbxjjl (vcssbm, vcxm, dqjsj, dxjsj, iqjts)"
             " SELECT '部门'||(i%20), '员工'||(i%@EMPLOYEES@), CASE WHEN i%97=0 THEN '1900-01-01' ELSE date('now', '-'||(i%720+2)||' days') END,"
             " datetime('now', 'start of day', '-'||(i%720)||' days', '+9 hours'), i%15 FROM n;"
             "COMMIT; PRAGMA wal_checkpoint(TRUNCATE); ANALYZE;")
                                  .replace(QStringLiteral("@EMPLOYEES@"), QString::number(employees))
-                                 .replace(QStringLiteral("@LEAVES@"), QString::number(leaves));
+                                 .replace(QStringLiteral("@LEAVES@"), QString::number(leaves))
+                                 .replace(QStringLiteral("@MONTHS@"), QString::number(months));
         check(sqlite3_exec(db, fill.toUtf8().constData(), nullptr, nullptr, nullptr), db, "fill");
     }
     ~ReportFile() { sqlite3_close(db); }
@@ -120,19 +125,21 @@ reports::Options benchOptions()
     return o;
 }
 
-std::map<std::pair<int, int>, std::unique_ptr<ReportFile>> &files()
+using FileKey = std::tuple<int, int, int>; // employees, leave rows, closed months
+
+std::map<FileKey, std::unique_ptr<ReportFile>> &files()
 {
-    static std::map<std::pair<int, int>, std::unique_ptr<ReportFile>> f;
+    static std::map<FileKey, std::unique_ptr<ReportFile>> f;
     return f;
 }
 
-ReportFile &fileOf(int employees, int leaves)
+ReportFile &fileOf(int employees, int leaves, int months = 12)
 {
-    const std::pair<int, int> key{employees, leaves};
+    const FileKey key{employees, leaves, months};
     if (!files().count(key)) {
         // One file at a time on disk.
         files().clear();
-        files()[key] = std::make_unique<ReportFile>(employees, leaves);
+        files()[key] = std::make_unique<ReportFile>(employees, leaves, months);
     }
     auto &f = files()[key];
     config::DeploymentSettings::setConfigFolder(f->root.path() + QStringLiteral("/config"));
@@ -202,15 +209,18 @@ void BM_ReportQuery(benchmark::State &state)
 }
 
 // From asking the window for a report to its chart painted, beside the raw
-// GROUP BY of the same figures.
+// GROUP BY of the same figures. args: report, employees, leave rows, closed
+// months (the trend over 24 of them where 24).
 void BM_ChartPainted(benchmark::State &state)
 {
     const Report report = Report(state.range(0));
-    const int employees = int(state.range(1)), leaves = int(state.range(2));
-    ReportFile &file = fileOf(employees, leaves);
+    const int employees = int(state.range(1)), leaves = int(state.range(2)), months = int(state.range(3));
+    ReportFile &file = fileOf(employees, leaves, months);
     frmTjbb window;
     window.show();
     QCoreApplication::processEvents();
+    if (months == 24)
+        window.findChild<QComboBox *>(QStringLiteral("cboMonths"))->setCurrentIndex(1);
     // The raw side computes what the window shows, with the window's options
     // (its months the last twelve to today, its closed month the newest).
     {
@@ -257,8 +267,9 @@ void BM_ChartPainted(benchmark::State &state)
     state.counters["painted_ms"] = o * 1000;
     state.counters["raw_ms"] = r * 1000;
     const int rows = leaveReport(report) ? leaves : employees;
-    bench::figure("EXCESS", "chart_painted_" + nameOf(report), rows, (o - r) * 1000);
-    bench::figure("RATIO", "chart_painted_" + nameOf(report), rows, o / r);
+    const std::string name = "chart_painted_" + nameOf(report) + (months == 24 ? "_24_months" : "");
+    bench::figure("EXCESS", name, rows, (o - r) * 1000);
+    bench::figure("RATIO", name, rows, o / r);
 }
 
 void reportArgs(benchmark::internal::Benchmark *b)
@@ -276,8 +287,9 @@ void chartArgs(benchmark::internal::Benchmark *b)
 {
     for (int r : {int(Report::HeadcountByDepartment), int(Report::HeadcountByAge), int(Report::NetPayByMonth),
                   int(Report::PayrollByDepartment)})
-        b->Args({r, 100000, 1000});
-    b->Args({int(Report::LeaveDaysByMonth), 100000, 1000000});
+        b->Args({r, 100000, 1000, 12});
+    b->Args({int(Report::NetPayByMonth), 100000, 1000, 24});
+    b->Args({int(Report::LeaveDaysByMonth), 100000, 1000000, 12});
 }
 
 } // namespace

@@ -47,6 +47,8 @@ bool BackgroundRead::heldAfterRows()
 
 void BackgroundRead::holdForTests()
 {
+    if (g_holdRows <= 0)
+        return;
     const auto held = [this] {
         const int rows = g_holdRows;
         return rows > 0 && m_grown >= rows && !m_wanted && !m_cancelled;
