@@ -8,6 +8,7 @@
 #include "Recordset.h"
 #include "SideRead.h"
 #include <QStringList>
+#include <algorithm>
 
 namespace salary {
 
@@ -69,36 +70,38 @@ QString netPayRecomputation(const db::Dialect &dialect)
 
 namespace {
 
-// Where the engine cannot hand over the rows it changes: they are read with
-// what they will hold, then written. A few are written by their identity:
-// one scan of the table, not two.
+// Where the engine cannot hand over the rows it changes (the server): the
+// rows due are locked as they are read, in the order of their identity as
+// every recomputation takes them, with what they will hold, then exactly
+// those are written by their identity. Saves of the other rows go on
+// meanwhile; a row another desk saves first is read as that save left it,
+// and holds still until the end, so the write gives it what was read.
 int readThenWrite(db::Connection &connection, history::RowDigest &before, history::RowDigest &after)
 {
-    constexpr int FewRows = 1000;
+    constexpr int Chunk = 5000;
     const QString formula = netPayFormula();
     db::Command read(connection);
-    read.setText(QStringLiteral("select vcxm, fsfgz, %1, rowid as ih from tbyggz where %2 order by rowid")
+    read.setText(QStringLiteral("select vcxm, fsfgz, %1, rowid as ih from tbyggz where %2 order by rowid for update")
                      .arg(formula, connection.dialect().differs(QStringLiteral("fsfgz"), formula)));
     const db::Recordset changing = read.executeQuery();
-    if (changing.recordCount() == 0)
-        return 0;
-    for (int r = 0; r < changing.recordCount(); ++r) {
+    const int due = changing.recordCount();
+    for (int r = 0; r < due; ++r) {
         before.add({changing.valueAt(r, 0), changing.valueAt(r, 1)});
         after.add({changing.valueAt(r, 0), changing.valueAt(r, 2)});
     }
     int rows = 0;
     db::Command update(connection);
-    if (changing.recordCount() <= FewRows) {
-        update.setText(netPayEveryRow() + QStringLiteral(" where rowid=?"));
-        for (int r = 0; r < changing.recordCount(); ++r) {
-            update.clearParameters();
-            update.addParameter(changing.valueAt(r, 3));
-            rows += update.execute();
-        }
-    } else {
-        update.setText(netPayRecomputation(connection.dialect()));
-        rows = update.execute();
+    update.setText(netPayEveryRow() + QStringLiteral(" where rowid = any(cast(? as bigint[]))"));
+    for (int from = 0; from < due; from += Chunk) {
+        QStringList ids;
+        for (int r = from; r < std::min(due, from + Chunk); ++r)
+            ids << QString::number(changing.valueAt(r, 3).toLongLong());
+        update.clearParameters();
+        update.addParameter(QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}'));
+        rows += update.execute();
     }
+    if (rows != due)
+        throw db::DbError(db::Err::Fail, QStringLiteral("重新计算锁定了 %1 行，却改动了 %2 行").arg(due).arg(rows));
     return rows;
 }
 

@@ -37,9 +37,11 @@ QString netPayEveryRow();
 // leave it, and a recomputation costs the rows it changes.
 QString netPayRecomputation(const db::Dialect &dialect);
 
-// Runs the recomputation inside the caller's transaction, which locks tbyggz
-// and the change history, and records it as one entry of `window` with the
-// number of rows changed and a digest of their net pay before and after.
+// Runs the recomputation inside the caller's transaction, which writes tbyggz
+// (one of the whole table, or on the server one of the rows it locks itself:
+// the recomputation locks the rows it changes), and records it as one entry
+// of `window` with the number of rows changed and a digest of their net pay
+// before and after.
 // Returns the rows changed. Throws db::DbError.
 int recomputeNetPay(db::Connection &connection, const QString &window);
 

@@ -32,7 +32,8 @@ void clsYggz::CalculateSalary()
 {
     try {
         {
-            db::Transaction transaction(connection(), {QStringLiteral("tbyggz")});
+            // Only the rows it changes: saves of the others go on meanwhile.
+            db::Transaction transaction(connection(), QStringLiteral("tbyggz"), db::Transaction::OwnRowLocks{});
             salary::recomputeNetPay(connection(), Form() ? Form()->windowTitle() : QStringLiteral("员工工资信息"));
             transaction.commit();
         }

@@ -4,13 +4,19 @@
 // the whole table.
 // Afterwards the history holds one entry per change, numbered without a gap
 // or a repeat and chained; no guarded save overwrote a change it had not seen.
+// A recomputation of the net pay holds only the rows it changes.
 #include "EngineFixture.h"
 
 #include "ChangeHistory.h"
+#include "Dialect.h"
+#include "NetPay.h"
 #include "Transaction.h"
 
 #include <QMap>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +67,67 @@ protected:
         change.key = key;
         change.rows = rows;
         history::record(c, change);
+    }
+
+    // `rows` salary rows whose net pay is not the formula's yet, named 待算1...
+    void addDue(int rows)
+    {
+        exec(QStringLiteral("insert into tbyggz (vcxm, fdx, fbt, fjj, fjb, fzfbt, ffz, fylj, fylbx, fzfgjj, fsds, fsfgz)"
+                            " select '待算' || i, i * 1.5, 100, 0, 0, 0, 0.25, 0, 0, 0, 0, -1"
+                            " from generate_series(1, %1) as g(i)")
+                 .arg(rows));
+    }
+    struct NetPayRow {
+        QVariant name, netPay;
+    };
+    // Every row's name and net pay in the order of its identity.
+    QVector<NetPayRow> netPays()
+    {
+        db::Command read(conn);
+        read.setText(QStringLiteral("select vcxm, fsfgz from tbyggz order by rowid"));
+        const db::Recordset rs = read.executeQuery();
+        QVector<NetPayRow> rows;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            rows.append({rs.valueAt(r, 0), rs.valueAt(r, 1)});
+        return rows;
+    }
+    static bool sameBits(const QVariant &a, const QVariant &b)
+    {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull();
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    // The history's recomputation entries.
+    QVector<history::Entry> recomputations()
+    {
+        QVector<history::Entry> found;
+        for (const history::Entry &e : history::page(conn, {}, 0, 100000))
+            if (e.action == QStringLiteral("重新计算"))
+                found << e;
+        return found;
+    }
+    // Saves the row `key` as the salary window does: its row locked, then its entry.
+    static void save(db::Connection &c, const QString &key, double base)
+    {
+        db::Transaction t(c, QStringLiteral("tbyggz"), QStringLiteral("vcxm"), key);
+        exec(c, "update tbyggz set fdx=? where vcxm=?", {base, key});
+        record(c, QStringLiteral("修改"), key);
+        t.commit();
+    }
+    // Waits until a statement of another connection on this database waits for a lock.
+    void untilOneWaitsForALock()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (column("select count(*) from pg_stat_activity where datname = current_database()"
+                       " and wait_event_type = 'Lock'")
+                    .value(0)
+                    .toInt()
+                > 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "nothing waited for a lock";
     }
 };
 // The file takes one writing program at a time (ReliabilityTest has two).
@@ -128,6 +195,75 @@ TEST_P(ConcurrentSaves, AGuardedSaveNeverOverwritesAChangeItHadNotSeen)
     EXPECT_GT(saved, 0);
     EXPECT_EQ(column("select fdx from tbyggz where vcxm=?", {key}).value(0).toDouble(), double(saved));
     EXPECT_EQ(history::checkChain(conn).entries, saved.load());
+}
+
+// A recomputation waits for the last two rows it changes, held by two desks'
+// saves, while it holds the others: meanwhile every other desk saves rows of
+// its own. Those saves go through before the recomputation ends; the held
+// rows are recomputed as their saves left them (one is written, the other
+// already holds the formula's net pay), and the entry holds exactly the
+// rows written, as they were and as they are.
+TEST_P(ConcurrentSaves, SavesOfOtherRowsGoOnWhileARecomputationHoldsItsRows)
+{
+    constexpr int Due = 6000; // written in more than one statement
+    addDue(Due);
+    const QVector<NetPayRow> before = netPays();
+    const QString changedFirst = QStringLiteral("待算%1").arg(Due - 1), settled = QStringLiteral("待算%1").arg(Due);
+    db::Connection saving, settling;
+    saving.open(connectionString);
+    settling.open(connectionString);
+    auto held = std::make_unique<db::Transaction>(saving, QStringLiteral("tbyggz"), QStringLiteral("vcxm"), changedFirst);
+    exec(saving, "update tbyggz set fdx=? where vcxm=?", {1000.5, changedFirst});
+    auto settles = std::make_unique<db::Transaction>(settling, QStringLiteral("tbyggz"), QStringLiteral("vcxm"), settled);
+    exec(settling, QStringLiteral("update tbyggz set fsfgz=%1 where vcxm=?").arg(salary::netPayFormula()), {settled});
+
+    auto recomputation = std::async(std::launch::async, [&] {
+        db::Connection c;
+        c.open(connectionString);
+        db::Transaction t(c, QStringLiteral("tbyggz"), db::Transaction::OwnRowLocks{});
+        const int rows = salary::recomputeNetPay(c, QStringLiteral("员工工资信息"));
+        t.commit();
+        return rows;
+    });
+    untilOneWaitsForALock();
+    auto saves = std::async(std::launch::async, [&] {
+        return atOnce([&](db::Connection &c, int desk) {
+            for (int i = 1; i <= Rounds; ++i)
+                save(c, name(desk), i);
+        });
+    });
+    EXPECT_EQ(saves.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the saves waited for the recomputation";
+    EXPECT_EQ(recomputation.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    held->commit();
+    settles->commit();
+    const QStringList errors = saves.get();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(recomputation.get(), Due - 1);
+
+    const QVector<NetPayRow> after = netPays();
+    history::RowDigest was, is;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (!sameBits(before[i].netPay, after[i].netPay) && before[i].name != settled) {
+            was.add({before[i].name, before[i].netPay});
+            is.add({after[i].name, after[i].netPay});
+        }
+    EXPECT_EQ(is.rows(), Due - 1);
+    const QVector<history::Entry> entries = recomputations();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].rows, Due - 1);
+    EXPECT_EQ(entries[0].digest.toStdString(), history::beforeAfter(was.hex(), is.hex()).toStdString());
+    EXPECT_EQ(column("select fsfgz from tbyggz where vcxm=?", {changedFirst}).value(0).toDouble(), 1000.5 + 100 - 0.25);
+    for (int d = 0; d < Desks; ++d)
+        EXPECT_EQ(column("select fdx from tbyggz where vcxm=?", {name(d)}).value(0).toDouble(), double(Rounds));
+    EXPECT_EQ(column("select count(*) from tbyggz where " +
+                     conn.dialect().differs(QStringLiteral("fsfgz"), salary::netPayFormula()))
+                  .value(0)
+                  .toInt(),
+              0);
+    const history::ChainCheck check = history::checkChain(conn);
+    EXPECT_EQ(check.firstBad, 0) << check.problem.toStdString();
+    EXPECT_EQ(check.entries, Desks * Rounds + 1);
 }
 
 } // namespace

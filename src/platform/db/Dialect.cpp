@@ -84,9 +84,16 @@ QStringList Dialect::beginWritingRows(const QString &table, const QString &keyCo
     // the whole table (beginWriting) then waits before this one holds any of
     // its rows, never while it does. The rows' locks make a later statement
     // of this transaction see them as last committed, unchanged until it ends.
+    QStringList begin = beginWritingRows(table);
     if (m_engine == Engine::Postgres)
-        return {QStringLiteral("begin"), QStringLiteral("lock table %1 in row exclusive mode").arg(table),
-                QStringLiteral("select 1 from %1 where %2=? for update").arg(table, keyColumn)};
+        begin << QStringLiteral("select 1 from %1 where %2=? for update").arg(table, keyColumn);
+    return begin;
+}
+
+QStringList Dialect::beginWritingRows(const QString &table) const
+{
+    if (m_engine == Engine::Postgres)
+        return {QStringLiteral("begin"), QStringLiteral("lock table %1 in row exclusive mode").arg(table)};
     return {QStringLiteral("begin immediate")};
 }
 

@@ -40,6 +40,10 @@ public:
     // `table` whose `keyColumn` holds the value bound at the last "?": on the
     // server only those rows wait for it, and it for their writers.
     QStringList beginWritingRows(const QString &table, const QString &keyColumn) const;
+    // The same for rows of `table` the transaction locks itself as it reads
+    // them (`select ... for update`): on the server nothing waits for it but
+    // the writers of those rows.
+    QStringList beginWritingRows(const QString &table) const;
     // Whether a statement can hand the rows it works on to the program
     // (RowTap.h): on the embedded engine.
     bool taps() const { return m_engine == Engine::Sqlite; }

@@ -30,6 +30,11 @@ Transaction::Transaction(Connection &connection, const QString &table, const QSt
     begin(connection.dialect().beginWritingRows(table, keyColumn), {key});
 }
 
+Transaction::Transaction(Connection &connection, const QString &table, OwnRowLocks) : m_connection(connection)
+{
+    begin(connection.dialect().beginWritingRows(table), {});
+}
+
 void Transaction::begin(const QStringList &statements, const QVector<QVariant> &parameters)
 {
     // Begun by the provider: a BEGIN sent as a statement does not hold on

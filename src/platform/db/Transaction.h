@@ -18,6 +18,10 @@ public:
     // `key` (and may add rows): on a server the other rows stay free for
     // other desks, and a row it holds reads as last committed.
     Transaction(Connection &connection, const QString &table, const QString &keyColumn, const QVariant &key);
+    // A transaction that writes rows of `table` it locks as it reads them
+    // (`select ... for update`), in the order of their identity.
+    struct OwnRowLocks {};
+    Transaction(Connection &connection, const QString &table, OwnRowLocks);
     ~Transaction(); // rolls back quietly, never throws
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
