@@ -102,7 +102,7 @@ protected:
     // `before`: the rows as the recomputation meets them.
     int recompute(bool writesFirst, QVector<SalaryRow> &before)
     {
-        db::Transaction transaction(connection, {QStringLiteral("tbyggz")});
+        db::Transaction transaction(connection, QStringLiteral("tbyggz"), db::Transaction::OwnRowLocks{});
         if (writesFirst) {
             db::Command add(connection);
             add.setText(QStringLiteral("insert into tbyggz values ('人事部', '新来的', 4321.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, null)"));

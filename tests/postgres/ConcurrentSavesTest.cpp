@@ -232,7 +232,8 @@ TEST_P(ConcurrentSaves, SavesOfOtherRowsGoOnWhileARecomputationHoldsItsRows)
                 save(c, name(desk), i);
         });
     });
-    EXPECT_EQ(saves.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+    // Well within the connection's time limit, which would end the wait.
+    EXPECT_EQ(saves.wait_for(std::chrono::seconds(20)), std::future_status::ready)
         << "the saves waited for the recomputation";
     EXPECT_EQ(recomputation.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     held->commit();
