@@ -144,6 +144,7 @@ public:
         Verdict verdict;           // for a row that is not empty
         qint64 position;           // the reader's, after the row
         QVector<QVariant> values;  // what `prepare` made of it
+        bool empty = false;        // the row as read; `prepare` may let its cells go
     };
     using Prepare = std::function<void(Item &)>;
 
@@ -179,8 +180,9 @@ private:
         try {
             SheetRow row;
             while (reader.next(row)) {
-                Item item{std::move(row), {}, reader.position(), {}};
-                if (!item.row.isEmpty()) {
+                Item item{std::move(row), {}, reader.position(), {}, false};
+                item.empty = item.row.isEmpty();
+                if (!item.empty) {
                     item.verdict = judge.judge(item.row);
                     m_prepare(item);
                 }
@@ -201,7 +203,9 @@ private:
 };
 
 // A digest of rows made on a thread of its own, in the order they are
-// added, so that the one who adds them does not wait for the hash.
+// added, so that the one who adds them does not wait for the hash; rows
+// handed to drop() are let go there too, their memory freed off the
+// writing path.
 class DigestedRows {
 public:
     DigestedRows() : m_thread([this] { run(); }) {}
@@ -213,17 +217,19 @@ public:
         }
     }
 
+    // From one thread only, as drop() may be called from another.
     void add(QVector<QVariant> row)
     {
         m_chunk.push_back(std::move(row));
         if (m_chunk.size() >= ChunkRows)
-            m_chunks.give(std::exchange(m_chunk, {}));
+            m_chunks.give({std::exchange(m_chunk, {}), true});
     }
+    void drop(std::vector<QVector<QVariant>> rows) { m_chunks.give({std::move(rows), false}); }
     // Ends the digest once every row added is in it.
     QString hex()
     {
         if (!m_chunk.empty())
-            m_chunks.give(std::exchange(m_chunk, {}));
+            m_chunks.give({std::exchange(m_chunk, {}), true});
         m_chunks.close();
         m_thread.join();
         return m_digest.hex();
@@ -231,21 +237,26 @@ public:
 
 private:
     static constexpr size_t ChunkRows = 256; // handed over at a time
+    struct Chunk {
+        std::vector<QVector<QVariant>> rows;
+        bool digested;
+    };
 
     void run()
     {
-        std::deque<std::vector<QVector<QVariant>>> taken;
+        std::deque<Chunk> taken;
         while (m_chunks.takeAll(taken)) {
-            for (const auto &chunk : taken)
-                for (const QVector<QVariant> &row : chunk)
-                    m_digest.add(row);
+            for (const Chunk &chunk : taken)
+                if (chunk.digested)
+                    for (const QVector<QVariant> &row : chunk.rows)
+                        m_digest.add(row);
             taken.clear();
         }
     }
 
     history::RowDigest m_digest; // the thread's until it ends
     std::vector<QVector<QVariant>> m_chunk;
-    Handoff<std::vector<QVector<QVariant>>> m_chunks{8};
+    Handoff<Chunk> m_chunks{16};
     std::thread m_thread; // last: it starts once the rest stands
 };
 
@@ -456,6 +467,11 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                 }
             }
         }
+        std::vector<QVector<QVariant>> written;
+        written.reserve(batch.size());
+        for (Pending &p : batch)
+            written.push_back(std::move(p.values));
+        after.drop(std::move(written));
         batch.clear();
     };
     const auto prepare = [&](JudgedRows::Item &item) {
@@ -465,6 +481,9 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
                 v.values[column] = empty;
             item.values = boundRow(v.values, insertColumns);
             after.add(item.values);
+            // The writer needs no more of the row: let the rest go here.
+            item.row.cells = {};
+            v.values = {};
         } else if (v.kind == Verdict::Update && !updated.isEmpty()) {
             // Each stored row that the update changes, as it will hold.
             const QVector<QVariant> values = rowOf(v.values, updateColumns);
@@ -485,7 +504,7 @@ ImportSummary importRows(SheetReader &reader, const ImportTarget &target, const 
             }
         }
         const SheetRow &row = item.row;
-        if (row.isEmpty())
+        if (item.empty)
             continue;
         Verdict &v = item.verdict;
         try {
