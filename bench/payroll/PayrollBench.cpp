@@ -3,7 +3,9 @@
 // insert ... select of every row. The stored net pay is already the rule's,
 // so the recomputation writes nothing on either side and its share is
 // counted apart ("month_close_recompute_share": the raw recomputation's part
-// of the raw close). Payslips for 1,000 employees as strips in one PDF and
+// of the raw close). The raw side sets the page cache the program sets on its
+// handle; a second raw side on the engine's default cache shows what that
+// setting is worth ("month_close_default_cache": ours beside it). Payslips for 1,000 employees as strips in one PDF and
 // as one PDF per employee beside QPdfWriter drawing the same texts alone,
 // in the same fonts, on as many pages (checked through pdftotext).
 // Besides the table: "RATIO <name> <rows> <ours/raw>".
@@ -19,6 +21,7 @@
 #include "PersonnelTables.h"
 #include "ProgramFolder.h"
 #include "Recordset.h"
+#include "Sqlite.h"
 #include "support/RawStatements.h"
 #include "ChineseAmount.h"
 #include "PayslipPrinter.h"
@@ -55,7 +58,7 @@ QString monthOf(int i)
 // MonthClose, one for the raw engine.
 struct CloseFiles {
     QTemporaryDir root;
-    QString ours, raw;
+    QString ours, raw, rawDefault;
     explicit CloseFiles(int rows)
     {
         config::DeploymentSettings::setConfigFolder(root.path() + QStringLiteral("/config"));
@@ -63,6 +66,7 @@ struct CloseFiles {
         config::setProgramFolder(root.path());
         ours = root.path() + QStringLiteral("/vemo.mdb");
         raw = root.path() + QStringLiteral("/raw.mdb");
+        rawDefault = root.path() + QStringLiteral("/raw-default.mdb");
         db::createPersonnelDatabase(ours, Password);
         sqlite3 *db = nullptr;
         check(sqlite3_open(ours.toUtf8().constData(), &db), db, "open");
@@ -75,7 +79,7 @@ struct CloseFiles {
                            nullptr, nullptr, nullptr),
               db, "net pay");
         sqlite3_close(db);
-        if (!QFile::copy(ours, raw))
+        if (!QFile::copy(ours, raw) || !QFile::copy(ours, rawDefault))
             std::abort();
     }
 };
@@ -85,11 +89,14 @@ struct RawClose {
     sqlite3 *db = nullptr;
     std::string recompute = salary::netPayRecomputation(db::Dialect::sqlite()).toStdString();
     std::string insert;
-    explicit RawClose(const QString &path)
+    RawClose(const QString &path, bool programCache)
     {
         check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
         check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db,
               "pragma");
+        if (programCache)
+            check(sqlite3_exec(db, db::programCachePragma().toUtf8().constData(), nullptr, nullptr, nullptr), db,
+                  "cache");
         QStringList columns = db::payrollHistoryTable().columns;
         QStringList copied = columns.mid(1, columns.size() - 3);
         insert = QStringLiteral("insert into tbgzff (%1) select ?, %2, ?, ? from tbyggz order by rowid")
@@ -126,14 +133,14 @@ void BM_MonthClose(benchmark::State &state)
     db::Connection connection;
     connection.open(config::personnelConnectionString(files.ours, Password));
     payroll::MonthClose monthClose(connection, std::nullopt);
-    RawClose raw(files.raw);
-    std::vector<double> ours, raws, recomputes;
+    RawClose raw(files.raw, true), rawDefault(files.rawDefault, false);
+    std::vector<double> ours, raws, rawDefaults, recomputes;
     bool oursFirst = true;
     int month = 0;
     for (auto _ : state) {
         const QString m = monthOf(month++);
-        int oursRows = 0, rawRows = 0;
-        double recompute = 0;
+        int oursRows = 0, rawRows = 0, rawDefaultRows = 0;
+        double recompute = 0, unused = 0;
         bench::inTurn(
             oursFirst,
             [&] {
@@ -148,10 +155,13 @@ void BM_MonthClose(benchmark::State &state)
                 rawRows = raw.close(m, &recompute);
                 raws.push_back(seconds(t));
                 recomputes.push_back(recompute);
+                t.restart();
+                rawDefaultRows = rawDefault.close(m, &unused);
+                rawDefaults.push_back(seconds(t));
             });
-        if (oursRows != rows || rawRows != rows) {
-            bench::fail(state, "a close copied " + std::to_string(oursRows) + " and " + std::to_string(rawRows) +
-                                   " rows of " + std::to_string(rows));
+        if (oursRows != rows || rawRows != rows || rawDefaultRows != rows) {
+            bench::fail(state, "a close copied " + std::to_string(oursRows) + ", " + std::to_string(rawRows) +
+                                   " and " + std::to_string(rawDefaultRows) + " rows of " + std::to_string(rows));
             return;
         }
         state.SetIterationTime(ours.back());
@@ -160,7 +170,9 @@ void BM_MonthClose(benchmark::State &state)
     state.counters["ours_ms"] = o * 1000;
     state.counters["raw_ms"] = r * 1000;
     state.counters["raw_recompute_ms"] = bench::median(recomputes) * 1000;
+    state.counters["raw_default_cache_ms"] = bench::median(rawDefaults) * 1000;
     bench::figure("RATIO", "month_close", rows, o / r);
+    bench::figure("RATIO", "month_close_default_cache", rows, o / bench::median(rawDefaults));
     bench::figure("RATIO", "month_close_recompute_share", rows, bench::median(recomputes) / r);
 }
 

@@ -25,6 +25,11 @@ SqliteHandle openSqliteFile(const QString &path, bool readOnly, int busyTimeoutM
     return db;
 }
 
+QString programCachePragma()
+{
+    return QStringLiteral("PRAGMA cache_size=-%1").arg(ProgramCacheKiB);
+}
+
 SqliteHandle openSqliteMemory()
 {
     sqlite3 *raw = nullptr;

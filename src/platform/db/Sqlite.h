@@ -21,6 +21,12 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 // Opens an existing file (never creates one) with extended result codes;
 // `busyTimeoutMs` waits out another connection's write lock. Throws DbError.
 SqliteHandle openSqliteFile(const QString &path, bool readOnly = false, int busyTimeoutMs = 0);
+// The page cache of the program's one handle to its file, in KiB: the
+// payroll history's report index takes a month's rows at pages spread over
+// the file, which the engine's default 2 MB cannot hold at 100k employees.
+constexpr int ProgramCacheKiB = 64 * 1024;
+// "PRAGMA cache_size=..." for ProgramCacheKiB.
+QString programCachePragma();
 // A private database in memory.
 SqliteHandle openSqliteMemory();
 // Runs statements without parameters. Throws DbError.

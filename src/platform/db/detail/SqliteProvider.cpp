@@ -146,6 +146,7 @@ std::shared_ptr<SqliteProvider::Engine> SqliteProvider::openEngine(const QString
         sqliteExec(raw, "PRAGMA synchronous=FULL");
         // A damaged page is reported as damage instead of read as blank rows.
         sqliteExec(raw, "PRAGMA cell_size_check=ON");
+        sqliteExec(raw, programCachePragma());
     } catch (const DbError &e) {
         refuseOpen(e, errorCode(raw), path);
     }
