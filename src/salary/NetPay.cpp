@@ -78,7 +78,10 @@ namespace {
 // and holds still until the end, so the write gives it what was read.
 int readThenWrite(db::Connection &connection, history::RowDigest &before, history::RowDigest &after)
 {
-    constexpr int Chunk = 5000;
+    // In as few statements as a value of its size allows: the change log takes
+    // a statement that wrote most of the table as a change of all of it, and
+    // a window then reads it whole instead of row by row.
+    constexpr int Chunk = 1000000;
     const QString formula = netPayFormula();
     db::Command read(connection);
     read.setText(QStringLiteral("select vcxm, fsfgz, %1, rowid as ih from tbyggz where %2 order by rowid for update")

@@ -205,7 +205,7 @@ TEST_P(ConcurrentSaves, AGuardedSaveNeverOverwritesAChangeItHadNotSeen)
 // rows written, as they were and as they are.
 TEST_P(ConcurrentSaves, SavesOfOtherRowsGoOnWhileARecomputationHoldsItsRows)
 {
-    constexpr int Due = 6000; // written in more than one statement
+    constexpr int Due = 6000;
     addDue(Due);
     const QVector<NetPayRow> before = netPays();
     const QString changedFirst = QStringLiteral("待算%1").arg(Due - 1), settled = QStringLiteral("待算%1").arg(Due);
