@@ -282,9 +282,12 @@ bool ChainChecker::step(db::Connection &connection, int block)
         }
         if (entryHash(m_check.lastHash, e) != e.hash) {
             m_check.firstBad = e.number;
-            m_check.problem = QStringLiteral("第 %1 条 (%2 %3 %4 %5) 的内容与它的摘要不符")
+            // An entry of many rows has no key: name only the fields it has.
+            QStringList named{e.time, e.operatorName, e.window, e.key};
+            named.removeAll(QString());
+            m_check.problem = QStringLiteral("第 %1 条 (%2) 的内容与它的摘要不符")
                                   .arg(e.number)
-                                  .arg(e.time, e.operatorName, e.window, e.key);
+                                  .arg(named.join(QLatin1Char(' ')));
             m_check.lastHash.clear();
             m_done = true;
             return false;

@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Tampering{"EditedValue", "update tbxgjl set vcnr=replace(vcnr, '3100', '9100') where ixh=2", "第 2 条 ("},
         Tampering{"EditedOperator", "update tbxgjl set vcczy='别人' where ixh=1", "第 1 条 ("},
+        // An entry without a key is named by the fields it has, no blank left for the key.
+        Tampering{"KeyRemoved", "update tbxgjl set vcjl='' where ixh=2", "员工工资信息) 的内容与它的摘要不符"},
         Tampering{"Deleted", "delete from tbxgjl where ixh=2", "第 3 条之前缺少第 2 条"},
         Tampering{"Inserted", "insert into tbxgjl select 4, vcsj, vcczy, vcck, vccz, vcbm, vcjl, ihs, vcnr, vczy, "
                               "vchash from tbxgjl where ixh=3",
