@@ -76,6 +76,9 @@ struct ReportFile {
             " INSERT INTO tbxjjl (vcssbm, vcxm, dqjsj, dxjsj, iqjts)"
             " SELECT '部门'||(i%20), '员工'||(i%@EMPLOYEES@), CASE WHEN i%97=0 THEN '1900-01-01' ELSE date('now', '-'||(i%720+2)||' days') END,"
             " datetime('now', 'start of day', '-'||(i%720)||' days', '+9 hours'), i%15 FROM n;"
+            // The month close's totals of those months, as the upgrade to them makes them.
+            "INSERT INTO tbgzffhz (cyf, vcssbm, irs, fsfgz)"
+            " SELECT cyf, vcssbm, count(*), sum(fsfgz) FROM tbgzff GROUP BY cyf, vcssbm;"
             "COMMIT; PRAGMA wal_checkpoint(TRUNCATE); ANALYZE;")
                                  .replace(QStringLiteral("@EMPLOYEES@"), QString::number(employees))
                                  .replace(QStringLiteral("@LEAVES@"), QString::number(leaves))
@@ -234,7 +237,12 @@ void BM_ChartPainted(benchmark::State &state)
     reports::Options options = window.options();
     options.month = QStringLiteral("2025-12");
     const reports::Query q = reports::query(report, db::Dialect::sqlite(), options);
-    std::vector<double> ours, raws;
+    // The trend reads the month close's totals; beside it, for the record,
+    // the same figures grouped from every payroll row.
+    const bool trend = report == Report::NetPayByMonth || report == Report::NetPayByMonthAndDepartment;
+    reports::Query fromRows = q;
+    fromRows.sql.replace(QStringLiteral("tbgzffhz"), QStringLiteral("tbgzff"));
+    std::vector<double> ours, raws, rawRows;
     bool oursFirst = true;
     for (auto _ : state) {
         bool shown = false;
@@ -257,6 +265,15 @@ void BM_ChartPainted(benchmark::State &state)
                 rawGroupBy(file.db, q);
                 raws.push_back(seconds(t));
             });
+        if (trend) {
+            QElapsedTimer t;
+            t.start();
+            if (rawGroupBy(file.db, fromRows) != window.rows().recordCount()) {
+                bench::fail(state, nameOf(report) + ": the payroll rows grouped give other months");
+                return;
+            }
+            rawRows.push_back(seconds(t));
+        }
         if (!shown || window.rows().recordCount() == 0 || window.chartData().empty()) {
             bench::fail(state, nameOf(report) + ": no chart painted");
             return;
@@ -266,6 +283,10 @@ void BM_ChartPainted(benchmark::State &state)
     const double o = bench::median(ours), r = bench::median(raws);
     state.counters["painted_ms"] = o * 1000;
     state.counters["raw_ms"] = r * 1000;
+    if (trend)
+        state.counters["raw_payroll_rows_ms"] = bench::median(rawRows) * 1000;
+    if (trend)
+        state.counters["raw_payroll_rows_ms"] = bench::median(rawRows) * 1000;
     const int rows = leaveReport(report) ? leaves : employees;
     const std::string name = "chart_painted_" + nameOf(report) + (months == 24 ? "_24_months" : "");
     bench::figure("EXCESS", name, rows, (o - r) * 1000);

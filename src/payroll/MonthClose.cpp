@@ -150,7 +150,7 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
     }
 
     const db::PersonnelTable &paid = db::payrollHistoryTable();
-    db::Transaction transaction(m_connection, {paid.name, QStringLiteral("tbyggz")});
+    db::Transaction transaction(m_connection, {paid.name, QStringLiteral("tbyggz"), QStringLiteral("tbgzffhz")});
     // Another desk may have closed or replaced the month since the operator
     // confirmed; its rows stay and the operator is told.
     const std::optional<ClosedMonth> now = closed(month);
@@ -191,6 +191,13 @@ MonthClose::Result MonthClose::close(const QString &month, const QString &operat
     if (!tapped.isEmpty() && tap.rows() != result.rows)
         throw db::DbError(db::Err::Fail,
                           QStringLiteral("结算写入了 %1 行，摘要却记下了 %2 行").arg(result.rows).arg(tap.rows()));
+    // The month's totals by department, for the trend reports; a re-close
+    // replaces them with those of the rows just written.
+    execute(m_connection, QStringLiteral("delete from tbgzffhz where cyf=?"), {month});
+    execute(m_connection,
+            QStringLiteral("insert into tbgzffhz (cyf, vcssbm, irs, fsfgz)"
+                           " select cyf, vcssbm, count(*), sum(fsfgz) from tbgzff where cyf=? group by cyf, vcssbm"),
+            {month});
     const QString after = tapped.isEmpty() ? monthDigest(month) : written.hex();
     history::Change change;
     change.window = Window;

@@ -242,6 +242,20 @@ void netPayDueStep(SchemaChange &change)
                    .arg(db::Dialect::postgres().differs(QStringLiteral("fsfgz"), rule)));
 }
 
+// Version 9: the net pay of each closed month by department as stored, kept
+// by the month close, so the trend over the months reads a row per month and
+// department instead of every payroll row. Filled here from the months
+// already closed.
+void payrollTotalsStep(SchemaChange &change)
+{
+    const QString amount = change.onServer() ? QStringLiteral("double precision") : QStringLiteral("real");
+    change.run(QStringLiteral("create table tbgzffhz (cyf text not null, vcssbm text, irs integer not null, fsfgz %1)")
+                   .arg(amount));
+    change.run(QStringLiteral("create index tbgzffhz_cyf on tbgzffhz (cyf, vcssbm, fsfgz)"));
+    change.run(QStringLiteral("insert into tbgzffhz (cyf, vcssbm, irs, fsfgz)"
+                              " select cyf, vcssbm, count(*), sum(fsfgz) from tbgzff group by cyf, vcssbm"));
+}
+
 } // namespace
 
 const QVector<SchemaStep> &schemaSteps()
@@ -255,6 +269,7 @@ const QVector<SchemaStep> &schemaSteps()
         {QStringLiteral("工资报表索引"), payrollReportIndexStep}, // version 6
         {QStringLiteral("服务器修改记录链"), serverChainStep}, // version 7
         {QStringLiteral("服务器实发工资待算索引"), netPayDueStep}, // version 8
+        {QStringLiteral("工资月度合计"), payrollTotalsStep}, // version 9
         // New steps go here, one line each: {QStringLiteral("说明"), function},
     };
     return steps;

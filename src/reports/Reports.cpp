@@ -72,10 +72,11 @@ Query banded(const QString &column, const Options &options, const int *edges, in
     return q;
 }
 
-// The closed months from the earliest of the last `count` on.
+// The closed months from the earliest of the last `count` on, read from the
+// month close's totals.
 QString lastClosedMonths(int count)
 {
-    return QStringLiteral("cyf >= (select min(cyf) from (select distinct cyf from tbgzff order by cyf desc limit %1) m)")
+    return QStringLiteral("cyf >= (select min(cyf) from (select distinct cyf from tbgzffhz order by cyf desc limit %1) m)")
         .arg(count);
 }
 
@@ -210,12 +211,12 @@ Query query(Report report, const db::Dialect &dialect, const Options &options)
         return q;
     case Report::NetPayByMonth: {
         const QString where = departmentFilter(QStringLiteral("vcssbm"), options, q.parameters, QStringLiteral(" and "));
-        q.sql = QStringLiteral("select cyf, sum(fsfgz) as c from tbgzff where %1%2 group by cyf order by cyf")
+        q.sql = QStringLiteral("select cyf, sum(fsfgz) as c from tbgzffhz where %1%2 group by cyf order by cyf")
                     .arg(lastClosedMonths(monthCount(options)), where);
         return q;
     }
     case Report::NetPayByMonthAndDepartment:
-        q.sql = QStringLiteral("select cyf, d, sum(c) as c from (select cyf, %1 as d, sum(fsfgz) as c from tbgzff"
+        q.sql = QStringLiteral("select cyf, d, sum(c) as c from (select cyf, %1 as d, sum(fsfgz) as c from tbgzffhz"
                                " where %2 group by cyf, vcssbm) t group by 1, 2 order by 1, 2")
                     .arg(group(QStringLiteral("vcssbm")), lastClosedMonths(monthCount(options)));
         return q;

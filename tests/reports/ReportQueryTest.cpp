@@ -3,11 +3,13 @@
 #include "Connection.h"
 #include "DeploymentSettings.h"
 #include "Dialect.h"
+#include "MonthClose.h"
 #include "Recordset.h"
 #include "ReportsFixture.h"
 #include "SchemaVersion.h"
 #include "TestFiles.h"
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <map>
 #include <sqlite3.h>
@@ -25,6 +27,28 @@ QString groupOf(const QVariant &value)
     const QString text = value.isNull() ? QString() : value.toString().trimmed();
     return text.isEmpty() ? reports::Unfilled : text;
 }
+
+// The test's own net pay trend over every row of the payroll history: by
+// month, and by month and department ("month|department").
+struct Trend {
+    QMap<QString, QVector<double>> total, perDepartment;
+};
+
+Trend trendOf(const QVector<QVariantList> &rows)
+{
+    Trend t;
+    const auto add = [](QMap<QString, QVector<double>> &sums, const QString &key, const QVariant &value) {
+        sums[key].resize(1);
+        sums[key][0] += value.toDouble();
+    };
+    for (const QVariantList &row : rows) {
+        add(t.total, row[0].toString(), row[2]);
+        add(t.perDepartment, row[0].toString() + QLatin1Char('|') + groupOf(row[1]), row[2]);
+    }
+    return t;
+}
+
+const QString TrendRows = QStringLiteral("select cyf, vcssbm, fsfgz from tbgzff");
 
 TEST_P(ReportQuery, EveryReportOfAnEmptyDatabaseHasNoRows)
 {
@@ -187,17 +211,14 @@ TEST_P(ReportQuery, NetPayTrendTakesTheLastClosedMonthsInTotalAndPerDepartment)
             addPayroll(months[i], QStringLiteral(""), QStringLiteral("戊"), 40);
         }
     }
-    QMap<QString, QVector<double>> total, perDepartment, research;
-    const auto add = [](QMap<QString, QVector<double>> &sums, const QString &key, double value) {
-        sums[key].resize(1);
-        sums[key][0] += value;
-    };
-    for (const QVariantList &row : rows(QStringLiteral("select cyf, vcssbm, fsfgz from tbgzff"))) {
-        add(total, row[0].toString(), row[2].toDouble());
-        add(perDepartment, row[0].toString() + QLatin1Char('|') + groupOf(row[1]), row[2].toDouble());
+    const QVector<QVariantList> all = rows(TrendRows);
+    const Trend own = trendOf(all);
+    const QMap<QString, QVector<double>> &total = own.total, &perDepartment = own.perDepartment;
+    QVector<QVariantList> researchRows;
+    for (const QVariantList &row : all)
         if (groupOf(row[1]) == QStringLiteral("研发部"))
-            add(research, row[0].toString(), row[2].toDouble());
-    }
+            researchRows << row;
+    const QMap<QString, QVector<double>> research = trendOf(researchRows).total;
     const auto last = [&](QMap<QString, QVector<double>> all, int count) {
         const QString first = months[months.size() - count];
         for (auto it = all.begin(); it != all.end();)
@@ -216,6 +237,56 @@ TEST_P(ReportQuery, NetPayTrendTakesTheLastClosedMonthsInTotalAndPerDepartment)
     // Each row's net pay is -25: two rows each in 2025-11.
     EXPECT_EQ(perDepartment.value(QStringLiteral("2025-11|研发部")), QVector<double>{-50});
     EXPECT_EQ(perDepartment.value(QStringLiteral("2025-11|") + reports::Unfilled), QVector<double>{-50});
+}
+
+// Months closed, and one closed again after a raise, through the month close:
+// the trend reads the totals it kept, and they are the payroll rows summed.
+TEST_P(ReportQuery, NetPayTrendOfMonthsClosedThroughTheMonthCloseIsThePayrollRowsSummed)
+{
+    db::Connection connection;
+    connection.open(config::personnelConnectionString());
+    const auto salary = [&](const QVariant &department, const QString &name, double base) {
+        QVector<QVariant> values{department, name};
+        for (int i = 0; i < 10; ++i)
+            values << base + i;
+        exec(QStringLiteral("insert into tbyggz (vcssbm, vcxm, fdx, fbt, fjj, fjb, fzfbt, ffz, fylj, fylbx, fzfgjj,"
+                            " fsds) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+             values);
+    };
+    salary(QStringLiteral("研发部"), QStringLiteral("甲"), 1000.5);
+    salary(QStringLiteral(" 研发部"), QStringLiteral("乙"), 20.25);
+    salary(QVariant(), QStringLiteral("丙"), 300);
+    salary(QStringLiteral("财务部"), QStringLiteral("丁"), 4);
+    const QDateTime at(QDate(2026, 1, 5), QTime(9, 0));
+    const auto close = [&](const QString &month) {
+        payroll::MonthClose monthClose(connection, std::nullopt);
+        const payroll::MonthClose::Result result =
+            monthClose.close(month, QStringLiteral("admin"), at, monthClose.closed(month));
+        ASSERT_EQ(result.outcome, payroll::MonthClose::Outcome::Closed);
+    };
+    for (const QString &month : {QStringLiteral("2025-10"), QStringLiteral("2025-11"), QStringLiteral("2025-12")}) {
+        close(month);
+        exec(QStringLiteral("update tbyggz set fdx = fdx + 100.5 where vcxm = ?"), {QStringLiteral("甲")});
+    }
+    // 2025-11 again, after a raise and a move: its totals are replaced, not added to.
+    exec(QStringLiteral("update tbyggz set fdx = fdx + 1000, vcssbm = ? where vcxm = ?"),
+         {QStringLiteral("财务部 "), QStringLiteral("乙")});
+    close(QStringLiteral("2025-11"));
+
+    const Trend own = trendOf(rows(TrendRows));
+    ASSERT_EQ(own.total.size(), 3);
+    reports::Options options;
+    EXPECT_EQ(figures(Report::NetPayByMonth, options), own.total);
+    EXPECT_EQ(figures(Report::NetPayByMonthAndDepartment, options), own.perDepartment);
+    options.department = QStringLiteral("财务部");
+    QMap<QString, QVector<double>> finance;
+    for (auto it = own.perDepartment.begin(); it != own.perDepartment.end(); ++it)
+        if (it.key().endsWith(QStringLiteral("|财务部")))
+            finance.insert(it.key().left(7), it.value());
+    EXPECT_EQ(figures(Report::NetPayByMonth, options), finance);
+    // The totals count each month's rows once.
+    EXPECT_EQ(rows(QStringLiteral("select cyf, sum(irs) from tbgzffhz group by cyf order by cyf")),
+              rows(QStringLiteral("select cyf, count(*) from tbgzff group by cyf order by cyf")));
 }
 
 TEST_P(ReportQuery, LeaveDaysPerMonthAndDepartmentCountTheCancellationsInTheRange)
@@ -274,15 +345,13 @@ QString planOf(sqlite3 *db, const QString &sql)
     return lines.join(QLatin1Char('\n'));
 }
 
-const reports::Report PayrollReports[] = {Report::PayrollByDepartment, Report::NetPayByMonth,
-                                          Report::NetPayByMonthAndDepartment};
-
 // A file of the layout before the payroll reports' index, with closed months:
-// the upgrade keeps every row, and the payroll reports then read the index
-// alone, with the same figures as before.
+// the upgrade keeps every row; the payroll report per department then reads
+// the index alone, with the same figures as before, and the trend reads the
+// totals the upgrade made of those months, with the figures of their rows.
 using PayrollIndexUpgrade = ReportsFixture;
 
-TEST_F(PayrollIndexUpgrade, AnOlderFileWithClosedMonthsIsAnsweredFromTheIndexWithTheSameFigures)
+TEST_F(PayrollIndexUpgrade, AnOlderFileWithClosedMonthsIsAnsweredFromTheIndexAndTheTotalsWithTheSameFigures)
 {
     const QString path = env.databasePath();
     testsupport::makeFileBeforeVersions(path);
@@ -296,6 +365,7 @@ TEST_F(PayrollIndexUpgrade, AnOlderFileWithClosedMonthsIsAnsweredFromTheIndexWit
     personnel::upgradeFile(db, QVector<personnel::SchemaStep>(steps.begin(), step));
     ASSERT_EQ(personnel::recordedFileVersion(db), int(step - steps.begin()));
 
+    m_keepTotals = false;
     for (const QString &month : {QStringLiteral("2025-11"), QStringLiteral("2025-12")}) {
         addPayroll(month, QStringLiteral("研发部"), QStringLiteral("甲"), 1000.5);
         addPayroll(month, QStringLiteral(" 研发部"), QStringLiteral("乙"), 20);
@@ -304,28 +374,34 @@ TEST_F(PayrollIndexUpgrade, AnOlderFileWithClosedMonthsIsAnsweredFromTheIndexWit
     }
     reports::Options options;
     options.month = QStringLiteral("2025-12");
-    std::map<Report, QMap<QString, QVector<double>>> before;
-    for (Report r : PayrollReports) {
-        before[r] = figures(r, options);
-        EXPECT_FALSE(before[r].isEmpty());
-    }
+    const QMap<QString, QVector<double>> before = figures(Report::PayrollByDepartment, options);
+    EXPECT_FALSE(before.isEmpty());
     const QVector<QVariantList> rowsBefore = rows(QStringLiteral("select * from tbgzff order by rowid"));
 
     personnel::upgradeFile(db);
 
     EXPECT_EQ(personnel::recordedFileVersion(db), personnel::currentSchemaVersion());
     EXPECT_EQ(rows(QStringLiteral("select * from tbgzff order by rowid")), rowsBefore);
-    for (Report r : PayrollReports) {
-        SCOPED_TRACE(reports::info(r).title.toStdString());
-        EXPECT_EQ(figures(r, options), before[r]);
-        const QString plan = planOf(db, reports::query(r, db::Dialect::sqlite(), options).sql);
-        EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX tbgzff_cyf_vcssbm"))) << plan.toStdString();
-        // The table's own rows are never read.
-        for (const QString &line : plan.split(QLatin1Char('\n'))) {
-            if (line.contains(QStringLiteral("tbgzff"))) {
-                EXPECT_TRUE(line.contains(QStringLiteral("USING COVERING INDEX"))) << plan.toStdString();
-            }
+    EXPECT_EQ(figures(Report::PayrollByDepartment, options), before);
+    const QString payrollPlan = planOf(db, reports::query(Report::PayrollByDepartment, db::Dialect::sqlite(), options).sql);
+    EXPECT_TRUE(payrollPlan.contains(QStringLiteral("COVERING INDEX tbgzff_cyf_vcssbm"))) << payrollPlan.toStdString();
+    // The table's own rows are never read.
+    for (const QString &line : payrollPlan.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("tbgzff"))) {
+            EXPECT_TRUE(line.contains(QStringLiteral("USING COVERING INDEX"))) << payrollPlan.toStdString();
         }
+    }
+
+    const Trend own = trendOf(rows(TrendRows));
+    ASSERT_EQ(own.total.size(), 2);
+    EXPECT_EQ(figures(Report::NetPayByMonth, options), own.total);
+    EXPECT_EQ(figures(Report::NetPayByMonthAndDepartment, options), own.perDepartment);
+    for (Report r : {Report::NetPayByMonth, Report::NetPayByMonthAndDepartment}) {
+        SCOPED_TRACE(reports::info(r).title.toStdString());
+        const QString plan = planOf(db, reports::query(r, db::Dialect::sqlite(), options).sql);
+        EXPECT_TRUE(plan.contains(QStringLiteral("tbgzffhz"))) << plan.toStdString();
+        // Not a payroll row is read.
+        EXPECT_FALSE(plan.contains(QRegularExpression(QStringLiteral("\\btbgzff\\b")))) << plan.toStdString();
     }
     sqlite3_close(db);
 }

@@ -35,6 +35,13 @@ void ReportsFixture::addPayroll(const QString &month, const QVariant &department
     exec(QStringLiteral("insert into tbgzff (cyf, vcssbm, vcxm, fdx, fbt, fjj, fjb, fzfbt, ffz, fylj, fylbx, fzfgjj,"
                         " fsds, fsfgz, vcjsr, djssj) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
          values);
+    // The month close keeps the totals the trend reports read; rows written
+    // here get them as the upgrade to the totals makes them.
+    if (!m_keepTotals)
+        return;
+    exec(QStringLiteral("delete from tbgzffhz"));
+    exec(QStringLiteral("insert into tbgzffhz (cyf, vcssbm, irs, fsfgz)"
+                        " select cyf, vcssbm, count(*), sum(fsfgz) from tbgzff group by cyf, vcssbm"));
 }
 
 void ReportsFixture::addLeave(const QVariant &department, const QString &name, const QDate &leave,

@@ -33,4 +33,6 @@ protected:
     QMap<QString, QVector<double>> figures(reports::Report report, const reports::Options &options = {});
 
     int m_next = 0;
+    // Off on a file of a layout before the month close's totals.
+    bool m_keepTotals = true;
 };
