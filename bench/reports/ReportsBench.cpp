@@ -4,6 +4,9 @@
 // 1,000,000 leave history rows; and the window from asking for a report to
 // its chart painted (the net pay trend also over 24 closed months), beside
 // the raw GROUP BY alone.
+// The net pay trends read the month close's totals, on both sides; the
+// painted trend also shows the same figures grouped from every payroll row
+// (raw_payroll_rows_ms).
 // Besides the table: "RATIO <name> <rows> <ours/raw>" and, for the painted
 // chart, "EXCESS <name> <rows> <ms above raw>" with its own ms as a counter.
 

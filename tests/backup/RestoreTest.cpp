@@ -285,9 +285,9 @@ TEST_F(RestoreTest, ListBackupsShowsTimeSizeAndRowsInTheOrderMadeAndMarksADamage
     EXPECT_EQ(r.out, QStringLiteral("备份文件夹: %1 (按做成的先后排列, 最后一份是最新的)\n"
                                     "vemo-20261221-080000-damaged.mdb  2026-12-21 08:00:00  6 bytes  已损坏, 不计入保留的份数\n"
                                     "vemo-000001-20311220-080000.mdb  2031-12-20 08:00:00  %2  (时间晚于现在: 时钟不准)  "
-                                    "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行, tbgzff 0 行, tbxjjl 0 行, tbxgjl 0 行\n"
+                                    "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行, tbgzff 0 行, tbxjjl 0 行, tbxgjl 0 行, tbgzffhz 0 行\n"
                                     "vemo-000002-20251220-080000.mdb  2025-12-20 08:00:00  %3  "
-                                    "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行, tbgzff 0 行, tbxjjl 0 行, tbxgjl 0 行\n")
+                                    "tbygjbxx 3 行, tbygkqxx 0 行, tbyggzpj 0 行, tbyggz 3 行, tbdlxx 0 行, tbgzff 0 行, tbxjjl 0 行, tbxgjl 0 行, tbgzffhz 0 行\n")
                          .arg(backupFolder(), size(ahead.path), size(behind.path)));
 }
 
