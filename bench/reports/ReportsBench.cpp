@@ -21,6 +21,7 @@
 #include "Reports.h"
 #include "frmTjbb.h"
 #include "support/RawStatements.h"
+#include "support/WindowBench.h"
 #include <QApplication>
 #include <QChartView>
 #include <QComboBox>
@@ -321,15 +322,4 @@ void chartArgs(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_ReportQuery)->Apply(reportArgs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ChartPainted)->Apply(chartArgs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RecordController::setReleaseQuietly(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    files().clear();
-    return bench::finishRun();
-}
+int main(int argc, char **argv) { return windowbench::run(argc, argv, [] { files().clear(); }); }

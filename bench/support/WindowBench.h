@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace windowbench {
@@ -43,7 +44,8 @@ inline void finish(benchmark::State &state, const char *name, int rows, double o
     bench::figure("RATIO", name, rows, other > 0 ? ours / other : 0);
 }
 
-inline int run(int argc, char **argv)
+// `beforeExit` lets go of what must end while the application still stands.
+inline int run(int argc, char **argv, const std::function<void()> &beforeExit = {})
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -52,6 +54,8 @@ inline int run(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeExit)
+        beforeExit();
     return bench::finishRun();
 }
 

@@ -6,6 +6,7 @@
 
 #include "Backup.h"
 #include "ChangeHistory.h"
+#include "HistoryRows.h"
 #include "Command.h"
 #include "Connection.h"
 #include "DeploymentSettings.h"
@@ -63,20 +64,7 @@ protected:
     {
         db::Connection c;
         c.open(config::personnelConnectionString());
-        QVector<history::Entry> all = history::page(c, {}, 0, 1000);
-        std::reverse(all.begin(), all.end());
-        QString previous;
-        for (history::Entry &e : all) {
-            edit(e);
-            e.hash = history::entryHash(previous, e);
-            previous = e.hash;
-            db::Command update(c);
-            update.setText(QStringLiteral("update tbxgjl set vcnr=?, vchash=? where ixh=?"));
-            update.addParameter(e.content);
-            update.addParameter(e.hash);
-            update.addParameter(qlonglong(e.number));
-            update.execute();
-        }
+        testsupport::rewriteChain(c, edit);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "DbErrorCapture.h"
 #include "DeploymentSettings.h"
+#include "HistoryRows.h"
 #include "Dialect.h"
 #include "MonthClose.h"
 #include "NetPay.h"
@@ -16,50 +17,22 @@
 #include "Recordset.h"
 #include "Transaction.h"
 
-#include <algorithm>
-#include <cstring>
 
 namespace {
 
 const QString Operator = QStringLiteral("王建国");
 
-struct SalaryRow {
-    QVariant name, netPay;
-};
+using testsupport::NetPayRow;
 
-// Every salary row's name and net pay in rowid order, read back.
-QVector<SalaryRow> salaryRows(db::Connection &connection)
-{
-    db::Command read(connection);
-    read.setText(QStringLiteral("select vcxm, fsfgz from tbyggz order by rowid"));
-    const db::Recordset rs = read.executeQuery();
-    QVector<SalaryRow> rows;
-    for (int r = 0; r < rs.recordCount(); ++r)
-        rows.append({rs.valueAt(r, 0), rs.valueAt(r, 1)});
-    return rows;
-}
-
-bool sameBits(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    const double x = a.toDouble(), y = b.toDouble();
-    return std::memcmp(&x, &y, sizeof x) == 0;
-}
+QVector<NetPayRow> salaryRows(db::Connection &connection) { return testsupport::netPayRows(connection); }
 
 // The digest text of the rows whose net pay differs between the two reads.
-QString digestOfChanges(const QVector<SalaryRow> &before, const QVector<SalaryRow> &after, qint64 &changed)
+QString digestOfChanges(const QVector<NetPayRow> &before, const QVector<NetPayRow> &after, qint64 &changed)
 {
-    history::RowDigest was, is;
     EXPECT_EQ(before.size(), after.size());
-    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) {
-        if (sameBits(before[i].netPay, after[i].netPay))
-            continue;
-        was.add({before[i].name, before[i].netPay});
-        is.add({after[i].name, after[i].netPay});
-    }
-    changed = is.rows();
-    return history::beforeAfter(was.hex(), is.hex());
+    const testsupport::ChangedNetPays digest = testsupport::changedNetPays(before, after);
+    changed = digest.rows;
+    return digest.digest;
 }
 
 struct RecomputationCase {
@@ -100,7 +73,7 @@ protected:
     qint64 entries() { return scalar(QStringLiteral("select count(*) from tbxgjl")).toLongLong(); }
     // The recomputation as the windows make it, in a transaction of its own;
     // `before`: the rows as the recomputation meets them.
-    int recompute(bool writesFirst, QVector<SalaryRow> &before)
+    int recompute(bool writesFirst, QVector<NetPayRow> &before)
     {
         db::Transaction transaction(connection, QStringLiteral("tbyggz"), db::Transaction::OwnRowLocks{});
         if (writesFirst) {
@@ -120,10 +93,10 @@ TEST_P(ManyRows, ARecomputationIsOneEntryWithTheDigestOfTheRowsItChanged)
 {
     const RecomputationCase &c = testCase();
     fill(c.rows);
-    QVector<SalaryRow> before;
+    QVector<NetPayRow> before;
     const qint64 entriesBefore = entries();
     const int rows = recompute(c.writesFirst, before);
-    const QVector<SalaryRow> after = salaryRows(connection);
+    const QVector<NetPayRow> after = salaryRows(connection);
     qint64 changed = 0;
     const QString expected = digestOfChanges(before, after, changed);
     EXPECT_EQ(rows, changed);
@@ -149,12 +122,12 @@ TEST_P(ManyRows, AFailedRecomputationLeavesNoEntryAndEveryRowAsItWas)
     const RecomputationCase &c = testCase();
     fill(c.rows);
     exec(QStringLiteral("insert into tbyggz values ('人事部', '最后一位', 1e300, 1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
-    const QVector<SalaryRow> before = salaryRows(connection);
+    const QVector<NetPayRow> before = salaryRows(connection);
     const qint64 entriesBefore = entries();
-    QVector<SalaryRow> met;
+    QVector<NetPayRow> met;
     EXPECT_NE(thrown([&] { recompute(c.writesFirst, met); }).number(), 0);
     EXPECT_EQ(entries(), entriesBefore);
-    const QVector<SalaryRow> after = salaryRows(connection);
+    const QVector<NetPayRow> after = salaryRows(connection);
     ASSERT_EQ(after.size(), before.size());
     qint64 changed = 0;
     digestOfChanges(before, after, changed);

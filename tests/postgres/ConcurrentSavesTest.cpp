@@ -9,13 +9,13 @@
 
 #include "ChangeHistory.h"
 #include "Dialect.h"
+#include "HistoryRows.h"
 #include "NetPay.h"
 #include "Transaction.h"
 
 #include <QMap>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -77,27 +77,7 @@ protected:
                             " from generate_series(1, %1) as g(i)")
                  .arg(rows));
     }
-    struct NetPayRow {
-        QVariant name, netPay;
-    };
-    // Every row's name and net pay in the order of its identity.
-    QVector<NetPayRow> netPays()
-    {
-        db::Command read(conn);
-        read.setText(QStringLiteral("select vcxm, fsfgz from tbyggz order by rowid"));
-        const db::Recordset rs = read.executeQuery();
-        QVector<NetPayRow> rows;
-        for (int r = 0; r < rs.recordCount(); ++r)
-            rows.append({rs.valueAt(r, 0), rs.valueAt(r, 1)});
-        return rows;
-    }
-    static bool sameBits(const QVariant &a, const QVariant &b)
-    {
-        if (a.isNull() || b.isNull())
-            return a.isNull() == b.isNull();
-        const double x = a.toDouble(), y = b.toDouble();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
+    QVector<testsupport::NetPayRow> netPays() { return testsupport::netPayRows(conn); }
     // The history's recomputation entries.
     QVector<history::Entry> recomputations()
     {
@@ -207,7 +187,7 @@ TEST_P(ConcurrentSaves, SavesOfOtherRowsGoOnWhileARecomputationHoldsItsRows)
 {
     constexpr int Due = 6000;
     addDue(Due);
-    const QVector<NetPayRow> before = netPays();
+    const QVector<testsupport::NetPayRow> before = netPays();
     const QString changedFirst = QStringLiteral("待算%1").arg(Due - 1), settled = QStringLiteral("待算%1").arg(Due);
     db::Connection saving, settling;
     saving.open(connectionString);
@@ -242,18 +222,13 @@ TEST_P(ConcurrentSaves, SavesOfOtherRowsGoOnWhileARecomputationHoldsItsRows)
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(recomputation.get(), Due - 1);
 
-    const QVector<NetPayRow> after = netPays();
-    history::RowDigest was, is;
-    for (qsizetype i = 0; i < before.size(); ++i)
-        if (!sameBits(before[i].netPay, after[i].netPay) && before[i].name != settled) {
-            was.add({before[i].name, before[i].netPay});
-            is.add({after[i].name, after[i].netPay});
-        }
-    EXPECT_EQ(is.rows(), Due - 1);
+    const QVector<testsupport::NetPayRow> after = netPays();
+    const testsupport::ChangedNetPays changed = testsupport::changedNetPays(before, after, settled);
+    EXPECT_EQ(changed.rows, Due - 1);
     const QVector<history::Entry> entries = recomputations();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].rows, Due - 1);
-    EXPECT_EQ(entries[0].digest.toStdString(), history::beforeAfter(was.hex(), is.hex()).toStdString());
+    EXPECT_EQ(entries[0].digest.toStdString(), changed.digest.toStdString());
     EXPECT_EQ(column("select fsfgz from tbyggz where vcxm=?", {changedFirst}).value(0).toDouble(), 1000.5 + 100 - 0.25);
     for (int d = 0; d < Desks; ++d)
         EXPECT_EQ(column("select fdx from tbyggz where vcxm=?", {name(d)}).value(0).toDouble(), double(Rounds));

@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "DeploymentSettings.h"
+#include "HistoryRows.h"
 #include "OdbcIni.h"
 #include "PasswordHash.h"
 #include "PostgresDataSource.h"
@@ -256,20 +257,9 @@ TEST_F(ServerSetupTest, CheckHoldsTheServersHistoryAgainstItsNewestPgDumpBackup)
     {
         db::Connection c;
         c.open(config::personnelConnectionString());
-        QVector<history::Entry> all = history::page(c, {}, 0, 100);
-        std::reverse(all.begin(), all.end());
-        QString previous;
-        for (history::Entry &e : all) {
+        testsupport::rewriteChain(c, [](history::Entry &e) {
             e.content.replace(QStringLiteral("3100"), QStringLiteral("9100"));
-            e.hash = history::entryHash(previous, e);
-            previous = e.hash;
-            db::Command update(c);
-            update.setText(QStringLiteral("update tbxgjl set vcnr=?, vchash=? where ixh=?"));
-            update.addParameter(e.content);
-            update.addParameter(e.hash);
-            update.addParameter(qlonglong(e.number));
-            update.execute();
-        }
+        });
     }
     auto [rewritten, rewrittenCode] = historyLine({QStringLiteral("--server-backup"), folder});
     EXPECT_TRUE(rewritten.startsWith(QStringLiteral("[失败] 修改记录: 4 条, 每一条都与它的摘要和上一条相符; 但最新的备份 %1 中的第 3 条"
